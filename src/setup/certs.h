@@ -1,0 +1,20 @@
+// The client certificate set of a service host under ~/.vyx/certs/<host>.
+#pragma once
+
+#include <string>
+
+namespace qc {
+
+// home + "/.vyx/certs/" + host without its scheme.
+std::string getCertHome(const std::string& host);
+// home + "/.vyx".
+std::string getDockerHome();
+
+struct StoredCerts {
+  std::string caPath, certPath, keyPath, regHost;
+};
+// Stores the four PEM members of a certificate reply atomically; fails the command on a bad
+// reply or a write error.
+StoredCerts getCerts(const std::string& jsonStr, const std::string& host);
+
+}  // namespace qc

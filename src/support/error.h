@@ -1,0 +1,33 @@
+// Errors as values: a message, an optional kind tag and an optional cause.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace qc {
+
+struct Error {
+  std::string message;
+  // A short machine-readable tag ("not_exist", "invalid_path", ...); empty when none applies.
+  std::string kind;
+  std::shared_ptr<const Error> cause;
+
+  Error() = default;
+  explicit Error(std::string msg, std::string k = {}, std::shared_ptr<const Error> c = nullptr)
+      : message(std::move(msg)), kind(std::move(k)), cause(std::move(c)) {}
+};
+
+using MaybeError = std::optional<Error>;
+
+// A value together with a possible error; the value is meaningful as the operation documents
+// (often a default) even when an error is present.
+template <class T>
+struct Result {
+  T value{};
+  MaybeError error;
+  bool ok() const { return !error.has_value(); }
+};
+
+}  // namespace qc

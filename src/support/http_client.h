@@ -1,0 +1,38 @@
+// One HTTPS exchange on libcurl: client certificate from memory, a given CA or the system
+// roots, proxies from the environment only when asked, no time limits, a new connection each
+// call. The body is read whole.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/error.h"
+
+namespace qc {
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
+  std::string body;
+  std::string clientCertPem;  // empty: no client certificate
+  std::string clientKeyPem;
+  std::string caPem;           // non-empty: trust only this CA
+  bool useSystemRoots = false;  // with an empty caPem: SSL_CERT_FILE/SSL_CERT_DIR or the system bundle
+  bool useEnvProxy = false;     // false: never use a proxy
+};
+
+struct HttpResponse {
+  int code = 0;
+  std::string statusLine;  // e.g. "201 Created": code, a blank and the reason phrase
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+Result<HttpResponse> SendHttp(const HttpRequest& request);
+
+// Headers in canonical capitalisation ("x-auth-token" -> "X-Auth-Token").
+std::string CanonicalHeaderName(std::string_view name);
+
+}  // namespace qc

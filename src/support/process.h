@@ -1,0 +1,35 @@
+// Running outside programs found through PATH (posix_spawnp on this platform).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qc {
+
+enum class StreamMode {
+  Inherit,   // share the plug-in's own stream
+  Discard,   // /dev/null
+  Capture,   // collected into ProcessResult::output (stdout and stderr together when both capture)
+  ToStdout,  // (stderr only) the plug-in's standard output
+};
+
+struct ProcessOptions {
+  StreamMode in = StreamMode::Inherit;   // Capture means: write `input` then close
+  StreamMode out = StreamMode::Inherit;
+  StreamMode err = StreamMode::Inherit;
+  std::string input;
+};
+
+struct ProcessResult {
+  bool started = false;
+  std::string startError;  // the system's message when the program could not start
+  int exitStatus = -1;     // exit status, or 128+signal when killed by a signal
+  std::string output;      // captured output
+};
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Whether `name` is found as an executable on PATH.
+bool FindOnPath(const std::string& name);
+
+}  // namespace qc

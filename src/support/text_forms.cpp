@@ -1,0 +1,164 @@
+#include "support/text_forms.h"
+
+#include <cstdio>
+
+namespace qc {
+namespace {
+
+std::string numberText(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+template <class T>
+std::string joinNumbers(const std::vector<T>& list) {
+  std::string out = "[";
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ' ';
+    out += std::to_string(list[i]);
+  }
+  return out + "]";
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when the byte starts no valid
+// sequence (overlong forms and surrogates count as invalid).
+size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
+  auto b = static_cast<unsigned char>(s[i]);
+  size_t len;
+  char32_t min;
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  } else if ((b & 0xE0) == 0xC0) {
+    len = 2, cp = b & 0x1F, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3, cp = b & 0x0F, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4, cp = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+bool isPrintable(char32_t cp) {
+  if (cp < 0x20 || cp == 0x7F) return false;
+  if (cp >= 0x80 && cp <= 0xA0) return false;  // C1 controls and the no-break space
+  if (cp == 0xAD) return false;                // soft hyphen
+  if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
+      (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF)
+    return false;  // format characters and separators
+  if (cp >= 0xE000 && cp <= 0xF8FF) return false;  // private use
+  if (cp == 0xFFFE || cp == 0xFFFF) return false;
+  return true;
+}
+
+void appendHex(std::string& out, const char* prefix, unsigned long v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*lx", digits, v);
+  out += prefix;
+  out += buf;
+}
+
+}  // namespace
+
+FmtArg::FmtArg(const std::string& s) : text_(s), isText_(true) {}
+FmtArg::FmtArg(std::string_view s) : text_(s), isText_(true) {}
+FmtArg::FmtArg(const char* s) : text_(s ? s : ""), isText_(true) {}
+FmtArg::FmtArg(int v) : text_(std::to_string(v)) {}
+FmtArg::FmtArg(long v) : text_(std::to_string(v)) {}
+FmtArg::FmtArg(long long v) : text_(std::to_string(v)) {}
+FmtArg::FmtArg(unsigned v) : text_(std::to_string(v)) {}
+FmtArg::FmtArg(unsigned long v) : text_(std::to_string(v)) {}
+FmtArg::FmtArg(unsigned long long v) : text_(std::to_string(v)) {}
+FmtArg::FmtArg(double v) : text_(numberText(v)) {}
+FmtArg::FmtArg(bool v) : text_(v ? "true" : "false") {}
+FmtArg::FmtArg(const std::vector<std::string>& list) : text_(listText(list)) {}
+FmtArg::FmtArg(const std::vector<int64_t>& list) : text_(joinNumbers(list)) {}
+FmtArg::FmtArg(const std::vector<int>& list) : text_(joinNumbers(list)) {}
+
+std::string quote(std::string_view s) {
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp;
+    size_t len = decodeUtf8(s, i, cp);
+    if (len == 0) {
+      appendHex(out, "\\x", static_cast<unsigned char>(s[i]), 2);
+      ++i;
+      continue;
+    }
+    switch (cp) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\v': out += "\\v"; break;
+      default:
+        if (isPrintable(cp)) {
+          out.append(s.substr(i, len));
+        } else if (cp < 0x80) {
+          appendHex(out, "\\x", cp, 2);
+        } else if (cp < 0x10000) {
+          appendHex(out, "\\u", cp, 4);
+        } else {
+          appendHex(out, "\\U", cp, 8);
+        }
+    }
+    i += len;
+  }
+  return out + "\"";
+}
+
+std::string listText(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ' ';
+    out += items[i];
+  }
+  return out + "]";
+}
+
+std::string textf(std::string_view format, std::initializer_list<FmtArg> args) {
+  std::string out;
+  out.reserve(format.size() + 32);
+  auto next = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c != '%' || i + 1 >= format.size()) {
+      out += c;
+      continue;
+    }
+    char verb = format[++i];
+    if (verb == '%') {
+      out += '%';
+      continue;
+    }
+    if (next == args.end()) {
+      out += "%!";
+      out += verb;
+      out += "(MISSING)";
+      continue;
+    }
+    if (verb == 'q') {
+      out += quote(next->text());
+    } else {
+      out += next->text();
+    }
+    ++next;
+  }
+  return out;
+}
+
+}  // namespace qc
