@@ -1,0 +1,310 @@
+#include "support/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace qc::json {
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the byte starts none (overlong forms,
+// surrogates and values past U+10FFFF count as invalid).
+size_t utf8Length(std::string_view s, size_t i, char32_t& cp) {
+  auto b = static_cast<unsigned char>(s[i]);
+  size_t len;
+  char32_t min;
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  } else if ((b & 0xE0) == 0xC0) {
+    len = 2, cp = b & 0x1F, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3, cp = b & 0x0F, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4, cp = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+void appendQuoted(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp;
+    size_t len = utf8Length(s, i, cp);
+    if (len == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    switch (cp) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '<':
+      case '>':
+      case '&':
+        out += "\\u00";
+        out += kHex[cp >> 4];
+        out += kHex[cp & 0xF];
+        break;
+      case 0x2028: out += "\\u2028"; break;
+      case 0x2029: out += "\\u2029"; break;
+      default:
+        if (cp < 0x20) {
+          out += "\\u00";
+          out += kHex[cp >> 4];
+          out += kHex[cp & 0xF];
+        } else {
+          out.append(s.substr(i, len));
+        }
+    }
+    i += len;
+  }
+  out += '"';
+}
+
+// Shortest text that reads back as the same double: plain decimal for magnitudes in
+// [1e-6, 1e21), exponent form otherwise with a one-digit negative exponent kept short.
+void appendFloat(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  char buf[64];
+  double a = std::fabs(v);
+  bool exponent = a != 0 && (a < 1e-6 || a >= 1e21);
+  auto res = std::to_chars(buf, buf + sizeof buf, v,
+                           exponent ? std::chars_format::scientific : std::chars_format::fixed);
+  std::string text(buf, res.ptr);
+  if (exponent) {
+    size_t n = text.size();
+    if (n >= 4 && text[n - 4] == 'e' && text[n - 3] == '-' && text[n - 2] == '0') {
+      text.erase(n - 2, 1);
+    }
+  }
+  out += text;
+}
+
+template <class J>
+void write(std::string& out, const J& v, int indent, int depth) {
+  auto newline = [&](int d) {
+    out += '\n';
+    out.append(static_cast<size_t>(indent * d), ' ');
+  };
+  switch (v.type()) {
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded:
+      out += "null";
+      break;
+    case nlohmann::json::value_t::boolean:
+      out += v.template get<bool>() ? "true" : "false";
+      break;
+    case nlohmann::json::value_t::number_integer:
+      out += std::to_string(v.template get<int64_t>());
+      break;
+    case nlohmann::json::value_t::number_unsigned:
+      out += std::to_string(v.template get<uint64_t>());
+      break;
+    case nlohmann::json::value_t::number_float:
+      appendFloat(out, v.template get<double>());
+      break;
+    case nlohmann::json::value_t::string:
+      appendQuoted(out, v.template get_ref<const std::string&>());
+      break;
+    case nlohmann::json::value_t::binary:
+      out += "null";
+      break;
+    case nlohmann::json::value_t::array: {
+      if (v.empty()) {
+        out += "[]";
+        break;
+      }
+      out += '[';
+      bool first = true;
+      for (const auto& item : v) {
+        if (!first) out += ',';
+        first = false;
+        if (indent) newline(depth + 1);
+        write(out, item, indent, depth + 1);
+      }
+      if (indent) newline(depth);
+      out += ']';
+      break;
+    }
+    case nlohmann::json::value_t::object: {
+      if (v.empty()) {
+        out += "{}";
+        break;
+      }
+      out += '{';
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        if (indent) newline(depth + 1);
+        appendQuoted(out, it.key());
+        out += indent ? ": " : ":";
+        write(out, it.value(), indent, depth + 1);
+      }
+      if (indent) newline(depth);
+      out += '}';
+      break;
+    }
+  }
+}
+
+template <class J>
+std::string render(const J& v, int indent) {
+  std::string out;
+  write(out, v, indent, 0);
+  return out;
+}
+
+// Invalid UTF-8 bytes become U+FFFD so that a reply with a stray byte in a text still reads.
+std::string replaceInvalidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp;
+    size_t len = utf8Length(text, i, cp);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
+// The document builder of the library, keeping the parse error's message instead of throwing.
+class RecordingParser : public nlohmann::detail::json_sax_dom_parser<SortedJson> {
+ public:
+  explicit RecordingParser(SortedJson& root)
+      : nlohmann::detail::json_sax_dom_parser<SortedJson>(root, false) {}
+
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+    failed = true;
+    message = ex.what();
+    // Drop the library's "[json.exception.parse_error.N] " tag.
+    if (!message.empty() && message[0] == '[') {
+      auto close = message.find("] ");
+      if (close != std::string::npos) message.erase(0, close + 2);
+    }
+    return false;
+  }
+
+  bool failed = false;
+  std::string message;
+};
+
+bool foldEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Compact(const Json& value) { return render(value, 0); }
+std::string Compact(const SortedJson& value) { return render(value, 0); }
+std::string Indented(const Json& value) { return render(value, 2); }
+std::string Indented(const SortedJson& value) { return render(value, 2); }
+
+std::string Quote(std::string_view text) {
+  std::string out;
+  appendQuoted(out, text);
+  return out;
+}
+
+std::optional<SortedJson> Parse(std::string_view text, std::string* error) {
+  std::string clean = replaceInvalidUtf8(text);
+  SortedJson root;
+  RecordingParser sax(root);
+  bool ok = SortedJson::sax_parse(clean.begin(), clean.end(), &sax, nlohmann::json::input_format_t::json,
+                                  /*strict=*/true, /*ignore_comments=*/false);
+  if (!ok || sax.failed) {
+    if (error) *error = sax.message.empty() ? "invalid JSON" : sax.message;
+    return std::nullopt;
+  }
+  return root;
+}
+
+const SortedJson* Member(const SortedJson& obj, std::string_view key) {
+  if (!obj.is_object()) return nullptr;
+  auto exact = obj.find(std::string(key));
+  if (exact != obj.end()) return &*exact;
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    if (foldEqual(it.key(), key)) return &it.value();
+  }
+  return nullptr;
+}
+
+std::string GetString(const SortedJson& obj, std::string_view key) {
+  const SortedJson* m = Member(obj, key);
+  return m && m->is_string() ? m->get<std::string>() : std::string();
+}
+
+int64_t GetInt(const SortedJson& obj, std::string_view key) {
+  const SortedJson* m = Member(obj, key);
+  if (!m) return 0;
+  if (m->is_number_unsigned()) {
+    auto u = m->get<uint64_t>();
+    return u > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(u);
+  }
+  if (m->is_number_integer()) return m->get<int64_t>();
+  return 0;
+}
+
+double GetNumber(const SortedJson& obj, std::string_view key) {
+  const SortedJson* m = Member(obj, key);
+  return m && m->is_number() ? m->get<double>() : 0.0;
+}
+
+bool GetBool(const SortedJson& obj, std::string_view key) {
+  const SortedJson* m = Member(obj, key);
+  return m && m->is_boolean() ? m->get<bool>() : false;
+}
+
+std::vector<std::string> GetStringList(const SortedJson& obj, std::string_view key) {
+  std::vector<std::string> out;
+  const SortedJson* m = Member(obj, key);
+  if (!m || !m->is_array()) return out;
+  out.reserve(m->size());
+  for (const auto& item : *m) {
+    out.push_back(item.is_string() ? item.get<std::string>() : std::string());
+  }
+  return out;
+}
+
+SortedJson GetObject(const SortedJson& obj, std::string_view key) {
+  const SortedJson* m = Member(obj, key);
+  return m && m->is_object() ? *m : SortedJson::object();
+}
+
+SortedJson GetArray(const SortedJson& obj, std::string_view key) {
+  const SortedJson* m = Member(obj, key);
+  return m && m->is_array() ? *m : SortedJson::array();
+}
+
+}  // namespace qc::json
