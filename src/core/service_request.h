@@ -1,6 +1,7 @@
 // Requests to the container service with the stored client certificate.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,9 +19,15 @@ inline constexpr const char* Ver_Num = "v3";
 HttpResponse Request(const std::string& url, const std::string& method, const std::string& tok,
                      const std::string& space_id);
 
-// The same connection set-up with a JSON body and the caller's own headers.
+// Called instead of the usual "Error on loading client key pair." failure when the client key
+// pair cannot be loaded; it receives the load error and must end the command itself.
+using KeyPairFailureHandler = std::function<void(const Error& loadError)>;
+
+// The same connection set-up with a JSON body and the caller's own headers. When
+// `onKeyPairFailure` is set, a key pair that cannot be loaded is reported through it (the route
+// commands print their own two-line message); nothing is sent in either case.
 HttpResponse RequestWithBody(const std::string& url, const std::string& method,
                              const std::vector<std::pair<std::string, std::string>>& headers,
-                             const std::string& body);
+                             const std::string& body, const KeyPairFailureHandler& onKeyPairFailure = {});
 
 }  // namespace qc
