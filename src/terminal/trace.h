@@ -11,22 +11,33 @@
 
 namespace qc {
 
+// What traced secrets (tokens, API keys, private keys) are replaced by.
+inline constexpr const char* kPrivateDataHidden = "[PRIVATE DATA HIDDEN]";
+
 class Printer {
  public:
   virtual ~Printer() = default;
+  // Operands' text forms joined, a blank between two operands when neither is text.
   virtual void Print(std::initializer_list<FmtArg> v) = 0;
+  // The format filled from the operands (textf).
   virtual void Printf(std::string_view format, std::initializer_list<FmtArg> v) = 0;
+  // Operands' text forms joined by blanks.
   virtual void Println(std::initializer_list<FmtArg> v) = 0;
   // Closes the destination when it can be closed; a no-op otherwise.
   virtual MaybeError Close() { return std::nullopt; }
 };
 
-std::unique_ptr<Printer> NewLogger(const std::string& halcyraTrace);
-std::unique_ptr<Printer> NewStdLogger();
+// Each record ends in exactly one added newline (none added when it already ends in one) and
+// is written in one write under the logger's lock.
+std::unique_ptr<Printer> NewLogger(const std::string& halcyraTrace);  // "", "false": discard
+std::unique_ptr<Printer> NewStdLogger();                               // standard error
+// Appends to `path` (created 0666, never truncated); on failure says so on standard error and
+// returns the standard-error logger.
 std::unique_ptr<Printer> NewFileLogger(const std::string& path);
 
 // Sets the process-wide logger from the environment; called once at start-up.
 void InitLogger();
+// The process-wide logger; discards until InitLogger has run.
 Printer& Logger();
 
 }  // namespace qc

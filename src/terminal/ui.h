@@ -9,40 +9,38 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/command_help.h"
+#include "terminal/table.h"
+
 namespace qc {
 
-class Table {
- public:
-  virtual ~Table() = default;
-  virtual void Add(std::vector<std::string> row) = 0;
-  virtual void Print() = 0;
-};
+class Console;
 
-// What FailWithUsage needs of a parsed command line: the application's commands and the
-// current command's name.
-struct UsageCommand {
-  std::string name, shortName, usage, description;
-  std::vector<std::string> flags;
-};
-struct UsageContext {
-  std::vector<UsageCommand> commands;
-  std::string current;
-};
+// The long line of the usage-error block (followed by an empty line when printed).
+inline constexpr const char* kIncorrectUsageText =
+    "The command options or arguments were specified incorrectly. Review the following usage "
+    "information and try entering the command again.";
 
 class UI {
  public:
   virtual ~UI() = default;
+  // Writes an empty line and the question (message, ">" and a blank) to the process's
+  // standard output, reads one line; "" on a read error or input ending before a newline.
   virtual std::string Ask(std::string_view message) = 0;
+  // As Ask with echo off; "" without writing anything when standard input is not a terminal.
   virtual std::string AskForPassword(std::string_view message) = 0;
+  // Ask; true exactly for the answers "y" and "yes" in any letter case.
   virtual bool Confirm(std::string_view message) = 0;
-  // Print the usage-error block with the command's help, then end the command with status 1.
+  // Prints the usage-error block with the command's help, then throws
+  // CommandFailure::exitWith(1).
   [[noreturn]] virtual void FailWithUsage(const UsageContext& context) = 0;
-  // "FAILED" then raise the command failure carrying `message`.
+  // "FAILED", then throws CommandFailure(message).
   [[noreturn]] virtual void Failed(std::string_view message) = 0;
-  // The "Incorrect Usage." block with `usage`, then end the command with status 1.
+  // Prints the "Incorrect Usage." block with `usage`, then throws CommandFailure::exitWith(1).
   [[noreturn]] virtual void FailedWithUsage(std::string_view usage) = 0;
   virtual void Ok() = 0;
   virtual void Prompt(std::string_view message) = 0;
+  // The message and a newline, in one write.
   virtual void Say(std::string_view message) = 0;
   virtual std::unique_ptr<Table> MakeTable(std::vector<std::string> headers) = 0;
   virtual void Warn(std::string_view message) = 0;
@@ -50,8 +48,11 @@ class UI {
 
 // A UI over the given streams (borrowed, never closed). Each Say is one write.
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out);
+// The same with the console whose echo AskForPassword switches off.
+std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::unique_ptr<Console> console);
 
-// The process-wide UI over standard input and standard output.
+// The process-wide UI over standard input and standard output (written unbuffered, straight
+// to the descriptor); built on first use, which start-up makes happen before any command.
 UI& StdUI();
 
 }  // namespace qc

@@ -1,0 +1,33 @@
+// An unbuffered output stream over the process's standard output descriptor.
+#include <ostream>
+#include <streambuf>
+
+#include "terminal/console.h"
+
+namespace qc {
+namespace {
+
+// No put area: every character or block goes straight to WriteStdout.
+class StdoutBuf : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    WriteStdout(std::string_view(s, static_cast<size_t>(n)));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    char ch = traits_type::to_char_type(c);
+    WriteStdout(std::string_view(&ch, 1));
+    return c;
+  }
+};
+
+}  // namespace
+
+std::ostream& StdoutStream() {
+  static StdoutBuf buf;
+  static std::ostream stream(&buf);
+  return stream;
+}
+
+}  // namespace qc

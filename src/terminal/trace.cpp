@@ -1,0 +1,119 @@
+// The trace logger: a discarding logger, and a line logger on standard error or on a file.
+#include "terminal/trace.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+#include "terminal/console.h"
+
+namespace qc {
+namespace {
+
+class NullLogger : public Printer {
+ public:
+  void Print(std::initializer_list<FmtArg>) override {}
+  void Printf(std::string_view, std::initializer_list<FmtArg>) override {}
+  void Println(std::initializer_list<FmtArg>) override {}
+};
+
+// The system's error text in the lower-case form used by every message of the plug-in.
+std::string systemErrorText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+// One record per call, no prefix or flags; the descriptor is closed by Close.
+class loggerImpl : public Printer {
+ public:
+  explicit loggerImpl(int fd) : fd_(fd) {}
+
+  void Print(std::initializer_list<FmtArg> v) override {
+    std::string text;
+    const FmtArg* prev = nullptr;
+    for (const FmtArg& a : v) {
+      if (prev && !prev->isText() && !a.isText()) text += ' ';
+      text += a.text();
+      prev = &a;
+    }
+    output(std::move(text));
+  }
+
+  void Printf(std::string_view format, std::initializer_list<FmtArg> v) override { output(textf(format, v)); }
+
+  void Println(std::initializer_list<FmtArg> v) override {
+    std::string text;
+    for (const FmtArg& a : v) {
+      if (&a != v.begin()) text += ' ';
+      text += a.text();
+    }
+    output(text + "\n");
+  }
+
+  MaybeError Close() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (fd_ < 0) return Error("file already closed");
+    int rc = ::close(fd_);
+    fd_ = -1;  // never write to a descriptor number that may be reused
+    if (rc != 0) return Error(systemErrorText(errno));
+    return std::nullopt;
+  }
+
+ private:
+  void output(std::string text) {
+    if (text.empty() || text.back() != '\n') text += '\n';
+    std::lock_guard<std::mutex> lock(mu_);
+    if (fd_ >= 0) WriteFd(fd_, text);  // write errors of a record are ignored
+  }
+
+  std::mutex mu_;
+  int fd_;
+};
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::unique_ptr<Printer>& processLogger() {
+  static std::unique_ptr<Printer> logger;
+  return logger;
+}
+
+}  // namespace
+
+std::unique_ptr<Printer> NewStdLogger() { return std::make_unique<loggerImpl>(STDERR_FILENO); }
+
+std::unique_ptr<Printer> NewFileLogger(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) return std::make_unique<loggerImpl>(fd);
+  std::string reason = "open " + path + ": " + systemErrorText(errno);
+  auto logger = NewStdLogger();
+  logger->Printf("An error occurred when creating log file '%s':\n%v\n\n", {path, reason});
+  return logger;
+}
+
+std::unique_ptr<Printer> NewLogger(const std::string& halcyraTrace) {
+  std::string value = lower(halcyraTrace);
+  if (value.empty() || value == "false") return std::make_unique<NullLogger>();
+  if (value == "true") return NewStdLogger();
+  return NewFileLogger(halcyraTrace);
+}
+
+void InitLogger() {
+  const char* env = std::getenv("HALCYRA_TRACE");
+  processLogger() = NewLogger(env ? env : "");
+}
+
+Printer& Logger() {
+  static NullLogger discard;
+  auto& logger = processLogger();
+  return logger ? *logger : discard;
+}
+
+}  // namespace qc

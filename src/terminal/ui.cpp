@@ -1,0 +1,115 @@
+// terminalUI: messages, markers, usage errors and questions over two borrowed streams.
+#include "terminal/ui.h"
+
+#include <iostream>
+#include <string>
+
+#include "core/command_failure.h"
+#include "terminal/color.h"
+#include "terminal/console.h"
+
+namespace qc {
+namespace {
+
+std::string trimSpace(const std::string& s) {
+  const char* blanks = " \t\r\n";
+  size_t first = s.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+std::string asciiLower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+class terminalUI : public UI {
+ public:
+  terminalUI(std::istream& in, std::ostream& out, std::unique_ptr<Console> console)
+      : stdin_(in), out_(out), console_(std::move(console)) {}
+
+  std::string Ask(std::string_view message) override {
+    WriteStdout("\n" + std::string(message) + PromptColor(">") + " ");
+    std::string line;
+    // A line must end in a newline: input that ends before one is discarded.
+    if (!std::getline(stdin_, line) || stdin_.eof()) return "";
+    return trimSpace(line);
+  }
+
+  std::string AskForPassword(std::string_view message) override {
+    if (!console_->QueryInputMode()) return "";
+    MaybeError echoError = console_->DisableInputEcho();
+    // However the question ends: end the line typed blind, then restore the input mode.
+    struct Closing {
+      terminalUI& ui;
+      ~Closing() {
+        ui.Say("");
+        ui.console_->RestoreInputMode();
+      }
+    } closing{*this};
+    if (echoError) return "";
+    return Ask(message);
+  }
+
+  bool Confirm(std::string_view message) override {
+    std::string answer = asciiLower(Ask(message));
+    return answer == "y" || answer == "yes";
+  }
+
+  [[noreturn]] void FailWithUsage(const UsageContext& context) override {
+    Say("Incorrect Usage.");
+    Say(std::string(kIncorrectUsageText) + "\n");
+    WriteStdout(CommandHelpText(context));
+    Say("");
+    throw CommandFailure::exitWith(1);
+  }
+
+  [[noreturn]] void Failed(std::string_view message) override {
+    Say(FailureColor("FAILED"));
+    throw CommandFailure(std::string(message));
+  }
+
+  [[noreturn]] void FailedWithUsage(std::string_view usage) override {
+    Say("Incorrect Usage.");
+    Say(std::string(kIncorrectUsageText) + "\n");
+    Say("USAGE:");
+    Say("   " + std::string(usage) + "\n");
+    throw CommandFailure::exitWith(1);
+  }
+
+  void Ok() override { Say(SuccessColor("OK")); }
+  void Prompt(std::string_view message) override { Say(PromptColor(message)); }
+  void Warn(std::string_view message) override { Say(WarningColor(message)); }
+
+  void Say(std::string_view message) override {
+    std::string line(message);
+    line += '\n';
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out_.flush();
+  }
+
+  std::unique_ptr<Table> MakeTable(std::vector<std::string> headers) override {
+    return NewPrintableTable(out_, std::move(headers));
+  }
+
+ private:
+  std::istream& stdin_;
+  std::ostream& out_;
+  std::unique_ptr<Console> console_;
+};
+
+}  // namespace
+
+std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::unique_ptr<Console> console) {
+  return std::make_unique<terminalUI>(in, out, std::move(console));
+}
+
+std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out) { return NewUI(in, out, NewConsole()); }
+
+UI& StdUI() {
+  static std::unique_ptr<UI> ui = NewUI(std::cin, StdoutStream());
+  return *ui;
+}
+
+}  // namespace qc
