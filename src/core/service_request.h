@@ -1,11 +1,11 @@
 // Requests to the container service with the stored client certificate.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/error.h"
 #include "support/http_client.h"
 
 namespace qc {
@@ -19,15 +19,28 @@ inline constexpr const char* Ver_Num = "v3";
 HttpResponse Request(const std::string& url, const std::string& method, const std::string& tok,
                      const std::string& space_id);
 
-// Called instead of the usual "Error on loading client key pair." failure when the client key
-// pair cannot be loaded; it receives the load error and must end the command itself.
-using KeyPairFailureHandler = std::function<void(const Error& loadError)>;
+// How a request with a body ends the command when the client key pair cannot be loaded.
+enum class KeyPairFailure {
+  // "FAILED", then "Error on loading client key pair.".
+  Failed,
+  // "Error loading client key pair" and the load error's text on two lines of standard
+  // output, exit status 1, no "FAILED" (the route commands).
+  ReportAndExit,
+};
 
-// The same connection set-up with a JSON body and the caller's own headers. When
-// `onKeyPairFailure` is set, a key pair that cannot be loaded is reported through it (the route
-// commands print their own two-line message); nothing is sent in either case.
+// The same connection set-up with a JSON body and the caller's own headers. Traces
+// "Cert: " "Load cert successfully" once the key pair is loaded; the traces of the exchange
+// itself are the caller's. Fails the command on a CA, URL or transport problem.
 HttpResponse RequestWithBody(const std::string& url, const std::string& method,
                              const std::vector<std::pair<std::string, std::string>>& headers,
-                             const std::string& body, const KeyPairFailureHandler& onKeyPairFailure = {});
+                             const std::string& body, KeyPairFailure onKeyPairFailure = KeyPairFailure::Failed);
+
+// The host of a service URL: the scheme removed, then the text before the first ":" (or "/").
+std::string RequestHost(const std::string& url);
+
+// The trace form of headers: "map[Name:[value] ...]", names in ascending order, the values of
+// the `masked` headers (names compared ignoring case) replaced by the trace mask.
+std::string HeadersTrace(const std::vector<std::pair<std::string, std::string>>& headers,
+                         const std::vector<std::string>& masked = {});
 
 }  // namespace qc

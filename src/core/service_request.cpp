@@ -1,0 +1,109 @@
+// Requests to the container service. Every request, with or without a body, goes through the
+// same connection set-up: the key pair read fresh and checked, the server verified against the
+// stored ca.pem and its name, a direct connection without time limits, a new connection each
+// call.
+#include "core/service_request.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/client_key_pair.h"
+#include "core/command_failure.h"
+#include "core/utils.h"
+#include "setup/certs.h"
+#include "support/text_forms.h"
+#include "terminal/trace.h"
+#include "terminal/ui.h"
+
+namespace qc {
+namespace {
+
+// The connection settings shared by every service request; ends the command when the CA
+// certificate cannot be used.
+HttpRequest serviceConnection(const std::string& certDir, ClientKeyPair keyPair) {
+  Result<std::string> ca = LoadServiceCa(certDir);
+  if (!ca.ok()) StdUI().Failed(textf("Error on loading the service's CA certificate: %v", {ca.error->message}));
+  HttpRequest request;
+  request.clientCertPem = std::move(keyPair.certPem);
+  request.clientKeyPem = std::move(keyPair.keyPem);
+  request.caPem = std::move(ca.value);
+  request.useEnvProxy = false;
+  return request;
+}
+
+HttpResponse sendOrFail(const HttpRequest& request) {
+  Result<HttpResponse> sent = SendHttp(request);
+  check(sent.error);
+  return std::move(sent.value);
+}
+
+}  // namespace
+
+std::string RequestHost(const std::string& url) {
+  std::string_view rest = url;
+  if (rest.starts_with("http://")) rest.remove_prefix(7);
+  if (rest.starts_with("https://")) rest.remove_prefix(8);
+  return std::string(rest.substr(0, rest.find_first_of(":/")));
+}
+
+std::string HeadersTrace(const std::vector<std::pair<std::string, std::string>>& headers,
+                         const std::vector<std::string>& masked) {
+  std::map<std::string, std::vector<std::string>> byName;
+  for (const auto& [name, value] : headers) {
+    const std::string canonical = CanonicalHeaderName(name);
+    const bool secret = std::any_of(masked.begin(), masked.end(),
+                                    [&](const std::string& m) { return CanonicalHeaderName(m) == canonical; });
+    byName[canonical].push_back(secret ? kPrivateDataHidden : value);
+  }
+  std::string out = "map[";
+  for (const auto& [name, values] : byName) {
+    if (out.size() > 4) out += ' ';
+    out += name + ":" + listText(values);
+  }
+  return out + "]";
+}
+
+HttpResponse Request(const std::string& url, const std::string& method, const std::string& tok,
+                     const std::string& space_id) {
+  const std::string certDir = getCertHome(RequestHost(url));
+  debugLog(debugValue, "Cert: ", {"Load cert in " + certDir});
+  Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir);
+  if (!keyPair.ok()) StdUI().Failed("Error on loading client key pair.");
+  debugLog(debugValue, "Cert: ", {"Load cert successfully in " + certDir});
+
+  HttpRequest request = serviceConnection(certDir, std::move(keyPair.value));
+  request.method = method;
+  request.url = url;
+  if (!tok.empty()) request.headers.emplace_back("X-Auth-Token", tok);
+  if (!space_id.empty()) request.headers.emplace_back("X-Auth-Project-Id", space_id);
+  HttpResponse response = sendOrFail(request);
+
+  debugLog(debugValue, "Url", {url});
+  debugLog(debugValue, "Request Header", {HeadersTrace(request.headers, {"X-Auth-Token"})});
+  debugLog(debugValue, "Response Status", {response.statusLine});
+  debugLog(debugValue, "Response Header", {HeadersTrace(response.headers)});
+  return response;
+}
+
+HttpResponse RequestWithBody(const std::string& url, const std::string& method,
+                             const std::vector<std::pair<std::string, std::string>>& headers,
+                             const std::string& body, KeyPairFailure onKeyPairFailure) {
+  const std::string certDir = getCertHome(RequestHost(url));
+  Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir);
+  if (!keyPair.ok()) {
+    if (onKeyPairFailure == KeyPairFailure::Failed) StdUI().Failed("Error on loading client key pair.");
+    StdUI().Say("Error loading client key pair");
+    StdUI().Say(keyPair.error->message);
+    throw CommandFailure::exitWith(1);
+  }
+  debugLog(debugValue, "Cert: ", {"Load cert successfully"});
+
+  HttpRequest request = serviceConnection(certDir, std::move(keyPair.value));
+  request.method = method;
+  request.url = url;
+  request.headers = headers;
+  request.body = body;
+  return sendOrFail(request);
+}
+
+}  // namespace qc

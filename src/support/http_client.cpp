@@ -1,0 +1,260 @@
+// One HTTPS exchange on libcurl. Each call makes its own easy handle and its own connection;
+// nothing is shared between calls, so the function may run on several threads at once.
+#include "support/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "support/text_forms.h"
+
+namespace qc {
+namespace {
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// The reason phrase a server may leave out (HTTP/2 never sends one).
+const char* standardReason(int code) {
+  switch (code) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non-Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Request Entity Too Large";
+    case 414: return "Request URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Requested Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 425: return "Too Early";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 507: return "Insufficient Storage";
+    case 511: return "Network Authentication Required";
+    default: return "";
+  }
+}
+
+// What the callbacks collect. A new status line starts a new response (after a 1xx, or a
+// proxy's CONNECT answer), so everything of the earlier one is dropped.
+struct Collected {
+  HttpResponse response;
+};
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* c = static_cast<Collected*>(user);
+  std::string_view line(data, size * count);
+  if (line.substr(0, 5) == "HTTP/") {
+    c->response = HttpResponse{};
+    // "HTTP/1.1 201 Created": the version, the code, then the reason phrase (maybe empty).
+    auto firstBlank = line.find(' ');
+    auto rest = firstBlank == std::string_view::npos ? std::string_view{} : line.substr(firstBlank + 1);
+    auto secondBlank = rest.find(' ');
+    int code = 0;
+    for (char ch : rest.substr(0, secondBlank)) {
+      if (!std::isdigit(static_cast<unsigned char>(ch))) break;
+      code = code * 10 + (ch - '0');
+    }
+    auto reason = secondBlank == std::string_view::npos ? std::string_view{} : trim(rest.substr(secondBlank + 1));
+    c->response.code = code;
+    c->response.statusLine = std::to_string(code) + " " + std::string(reason.empty() ? standardReason(code) : reason);
+    return size * count;
+  }
+  auto colon = line.find(':');
+  if (colon != std::string_view::npos && colon > 0) {
+    c->response.headers.emplace_back(CanonicalHeaderName(trim(line.substr(0, colon))),
+                                     std::string(trim(line.substr(colon + 1))));
+  }
+  return size * count;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<Collected*>(user)->response.body.append(data, size * count);
+  return size * count;
+}
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+bool hasHeader(const HttpRequest& request, std::string_view canonicalName) {
+  for (const auto& [name, value] : request.headers)
+    if (CanonicalHeaderName(name) == canonicalName) return true;
+  return false;
+}
+
+std::string envValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+}  // namespace
+
+std::string CanonicalHeaderName(std::string_view name) {
+  std::string out(name);
+  bool upper = true;
+  for (char& ch : out) {
+    auto u = static_cast<unsigned char>(ch);
+    ch = static_cast<char>(upper ? std::toupper(u) : std::tolower(u));
+    upper = ch == '-';
+  }
+  return out;
+}
+
+Result<HttpResponse> SendHttp(const HttpRequest& request) {
+  globalInit();
+  Result<HttpResponse> result;
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) {
+    result.error = Error("cannot create an HTTP client");
+    return result;
+  }
+  CURL* h = easy.get();
+  Collected collected;
+  char errorText[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &collected);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &collected);
+
+  // A new connection for every exchange, kept for no other.
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+
+  // No time limits. libcurl's connect phase has a built-in limit when given 0, so the limit is
+  // set far beyond any real wait instead.
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, 0L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX));
+
+  // Method and body. Every method but GET and HEAD carries its (possibly empty) body with a
+  // Content-Length, and libcurl's own form content type and "Expect" are switched off.
+  if (request.method == "GET" && request.body.empty()) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+  }
+
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" is libcurl's way of sending a header with an empty value.
+    std::string line = CanonicalHeaderName(name) + (value.empty() ? ";" : ": " + value);
+    list = curl_slist_append(list, line.c_str());
+  }
+  if (!hasHeader(request, "Content-Type")) list = curl_slist_append(list, "Content-Type:");
+  list = curl_slist_append(list, "Expect:");
+  std::unique_ptr<curl_slist, ListDeleter> headerList(list);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+
+  // Server verification is always on: against the given CA alone, or the trusted roots.
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_blob caBlob{};
+  if (!request.caPem.empty()) {
+    caBlob.data = const_cast<char*>(request.caPem.data());
+    caBlob.len = request.caPem.size();
+    caBlob.flags = CURL_BLOB_COPY;
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &caBlob);
+    // Without this the built-in CA directory would be trusted beside the given CA.
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  } else {
+    // libcurl does not read these itself; honour them as the platform's tools do.
+    std::string file = envValue("SSL_CERT_FILE"), dir = envValue("SSL_CERT_DIR");
+    if (!file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, file.c_str());
+    if (!dir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, dir.c_str());
+    if (!file.empty() && dir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    if (file.empty() && !dir.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+  }
+
+  curl_blob certBlob{}, keyBlob{};
+  if (!request.clientCertPem.empty()) {
+    certBlob = {const_cast<char*>(request.clientCertPem.data()), request.clientCertPem.size(), CURL_BLOB_COPY};
+    keyBlob = {const_cast<char*>(request.clientKeyPem.data()), request.clientKeyPem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
+    curl_easy_setopt(h, CURLOPT_SSLCERT_BLOB, &certBlob);
+    curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, "PEM");
+    curl_easy_setopt(h, CURLOPT_SSLKEY_BLOB, &keyBlob);
+  }
+
+  if (!request.useEnvProxy) {
+    // libcurl would otherwise take http_proxy/https_proxy from the environment.
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+  }
+
+  CURLcode rc = curl_easy_perform(h);
+  if (rc != CURLE_OK) {
+    std::string detail = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
+    result.error = Error(textf("%s %s: %s", {request.method, request.url, detail}), "transport");
+    return result;
+  }
+  result.value = std::move(collected.response);
+  return result;
+}
+
+}  // namespace qc
