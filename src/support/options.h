@@ -24,7 +24,8 @@ class OptionSet {
   void String(std::string* target, const std::string& name, const std::string& def, const std::string& usage);
   void Int(int64_t* target, const std::string& name, int64_t def, const std::string& usage);
   void Bool(bool* target, const std::string& name, bool def, const std::string& usage);
-  // Each occurrence appends one value; the default text is shown as "[]".
+  // Each occurrence appends one value, so an empty list means the option never occurred.
+  // Its default text in the usage listing is empty ("  -env=: ...").
   void List(std::vector<std::string>* target, const std::string& name, const std::string& usage);
 
   // Parses `args` (without the command words before the options). Returns the non-option
