@@ -57,27 +57,6 @@ class terminalUI : public UI {
     return answer == "y" || answer == "yes";
   }
 
-  [[noreturn]] void FailWithUsage(const UsageContext& context) override {
-    Say("Incorrect Usage.");
-    Say(std::string(kIncorrectUsageText) + "\n");
-    WriteStdout(CommandHelpText(context));
-    Say("");
-    throw CommandFailure::exitWith(1);
-  }
-
-  [[noreturn]] void Failed(std::string_view message) override {
-    Say(FailureColor("FAILED"));
-    throw CommandFailure(std::string(message));
-  }
-
-  [[noreturn]] void FailedWithUsage(std::string_view usage) override {
-    Say("Incorrect Usage.");
-    Say(std::string(kIncorrectUsageText) + "\n");
-    Say("USAGE:");
-    Say("   " + std::string(usage) + "\n");
-    throw CommandFailure::exitWith(1);
-  }
-
   void Ok() override { Say(SuccessColor("OK")); }
   void Prompt(std::string_view message) override { Say(PromptColor(message)); }
   void Warn(std::string_view message) override { Say(WarningColor(message)); }
@@ -100,6 +79,27 @@ class terminalUI : public UI {
 };
 
 }  // namespace
+
+void UI::FailWithUsage(const UsageContext& context) {
+  Say("Incorrect Usage.");
+  Say(std::string(kIncorrectUsageText) + "\n");
+  WriteStdout(CommandHelpText(context));
+  Say("");
+  throw CommandFailure::exitWith(1);
+}
+
+void UI::Failed(std::string_view message) {
+  Say(FailureColor("FAILED"));
+  throw CommandFailure(std::string(message));
+}
+
+void UI::FailedWithUsage(std::string_view usage) {
+  Say("Incorrect Usage.");
+  Say(std::string(kIncorrectUsageText) + "\n");
+  Say("USAGE:");
+  Say("   " + std::string(usage) + "\n");
+  throw CommandFailure::exitWith(1);
+}
 
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::unique_ptr<Console> console) {
   return std::make_unique<terminalUI>(in, out, std::move(console));

@@ -31,19 +31,22 @@ class UI {
   virtual std::string AskForPassword(std::string_view message) = 0;
   // Ask; true exactly for the answers "y" and "yes" in any letter case.
   virtual bool Confirm(std::string_view message) = 0;
-  // Prints the usage-error block with the command's help, then throws
-  // CommandFailure::exitWith(1).
-  [[noreturn]] virtual void FailWithUsage(const UsageContext& context) = 0;
-  // "FAILED", then throws CommandFailure(message).
-  [[noreturn]] virtual void Failed(std::string_view message) = 0;
-  // Prints the "Incorrect Usage." block with `usage`, then throws CommandFailure::exitWith(1).
-  [[noreturn]] virtual void FailedWithUsage(std::string_view usage) = 0;
   virtual void Ok() = 0;
   virtual void Prompt(std::string_view message) = 0;
   // The message and a newline, in one write.
   virtual void Say(std::string_view message) = 0;
   virtual std::unique_ptr<Table> MakeTable(std::vector<std::string> headers) = 0;
   virtual void Warn(std::string_view message) = 0;
+
+  // The failure operations are built on Say and are not virtual, so that the compiler knows
+  // at every call that they do not return.
+  // Prints the usage-error block with the command's help (to the process's standard output),
+  // then throws CommandFailure::exitWith(1).
+  [[noreturn]] void FailWithUsage(const UsageContext& context);
+  // "FAILED", then throws CommandFailure(message).
+  [[noreturn]] void Failed(std::string_view message);
+  // Prints the "Incorrect Usage." block with `usage`, then throws CommandFailure::exitWith(1).
+  [[noreturn]] void FailedWithUsage(std::string_view usage);
 };
 
 // A UI over the given streams (borrowed, never closed). Each Say is one write.
