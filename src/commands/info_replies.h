@@ -1,0 +1,31 @@
+// What the info command reads from the service's replies. Every reader is lenient: a body
+// that is not JSON, a missing member or one of another type gives zeros and empty texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qc {
+
+// "Unlimited" for a negative quota, else the number in decimal.
+std::string proc_str(int64_t num);
+
+// The nine usage values in the order info prints them: containers limit, usage and running,
+// CPU limit and usage, memory limit and usage, floating IPs limit and allocated.
+std::vector<std::string> usageValues(const std::string& body);
+
+// "Version", a blank, "BuildId", a blank, "BuildTime".
+std::string versionText(const std::string& body);
+
+// The reply's "namespace" text.
+std::string namespaceText(const std::string& body);
+
+// How many public addresses are bound to a container, in decimal.
+std::string boundAddressCount(const std::string& body);
+
+// The system-message block as printed (banner, one line per message, an empty line), or
+// nothing for a body of exactly "[]". A body that does not parse prints the bare banner.
+std::string systemMessages(const std::string& body);
+
+}  // namespace qc
