@@ -1,0 +1,26 @@
+// Replacing files so that a reader sees the old or the new content, never a part.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/error.h"
+
+namespace qc {
+
+struct FileContent {
+  std::string path;
+  std::string content;
+  mode_t mode = 0666;  // for a new file, before the process's file-creation mask
+  bool exactMode = false;  // true: `mode` as it is, whatever the mask
+};
+
+// Writes every file to a temporary file in its own directory, flushes each to stable storage,
+// and only when all of them were written renames them into place, in order. On a failure the
+// temporary files are removed, the files in place stay as they were, and the error reads
+// "<operation> <path>: <system text>".
+MaybeError ReplaceFiles(const std::vector<FileContent>& files);
+
+}  // namespace qc
