@@ -1,14 +1,25 @@
 #include "support/text_forms.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace qc {
 namespace {
 
+// A float's default text form: the shortest digits that read back as the same value, in
+// exponent form (at least two exponent digits) when the exponent is below -4 or 6 and more.
 std::string numberText(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
+  auto sci = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string text(buf, sci.ptr);
+  int exponent = std::atoi(text.c_str() + text.find('e') + 1);
+  if (exponent < -4 || exponent >= 6) return text;
+  auto fixed = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, fixed.ptr);
 }
 
 template <class T>
@@ -49,15 +60,22 @@ size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
   return len;
 }
 
+// Letters, marks, numbers, punctuation, symbols and the ASCII blank print as they are; other
+// blanks, controls, format characters, separators and private-use characters are escaped.
 bool isPrintable(char32_t cp) {
   if (cp < 0x20 || cp == 0x7F) return false;
   if (cp >= 0x80 && cp <= 0xA0) return false;  // C1 controls and the no-break space
   if (cp == 0xAD) return false;                // soft hyphen
-  if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
-      (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF)
-    return false;  // format characters and separators
+  if ((cp >= 0x600 && cp <= 0x605) || cp == 0x61C || cp == 0x6DD || cp == 0x70F || cp == 0x180E)
+    return false;  // format characters of Arabic, Syriac and Mongolian
+  if (cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F) ||
+      (cp >= 0x205F && cp <= 0x206F) || cp == 0x3000 || cp == 0xFEFF)
+    return false;  // blanks other than U+0020, format characters and separators
   if (cp >= 0xE000 && cp <= 0xF8FF) return false;  // private use
+  if (cp >= 0xFFF9 && cp <= 0xFFFB) return false;  // interlinear annotation marks
   if (cp == 0xFFFE || cp == 0xFFFF) return false;
+  if (cp >= 0xE0000 && cp <= 0xE007F) return false;  // tag characters
+  if (cp >= 0xF0000) return false;                   // supplementary private use
   return true;
 }
 
