@@ -11,6 +11,15 @@
 
 namespace qc {
 
+// A typed getter's error when the value has another kind.
+inline const Error UnExpctedTypeErr{"unexpected type", "unexpected_type"};
+
+// Every operation but IsNotExist loads the file on first use: a missing file is created with
+// "{}"; a file that cannot be read or holds no JSON object throws CommandFailure with the
+// load error's message. Getters return the default with an error; the get error reads
+// "Failed to get the value of '<path>' - <cause>", the set error
+// "Failed to set the value of '<path>' -  <cause>". Each Set rewrites the whole file (keys
+// sorted, indented by two blanks). Not locked: use one store from one thread at a time.
 class PluginConfig {
  public:
   virtual ~PluginConfig() = default;
@@ -20,9 +29,12 @@ class PluginConfig {
   virtual Result<double> GetFloat(const std::string& path) = 0;
   virtual Result<double> GetFloatWithDefault(const std::string& path, double def) = 0;
   virtual Result<int64_t> GetInt(const std::string& path) = 0;
+  // An integral number is returned as it is; a fractional one gives the default and
+  // UnExpctedTypeErr.
   virtual Result<int64_t> GetIntWithDefault(const std::string& path, int64_t def) = 0;
   virtual Result<std::string> GetString(const std::string& path) = 0;
   virtual Result<std::string> GetStringWithDefault(const std::string& path, const std::string& def) = 0;
+  // True for the "path not found" error and for a get error caused by it.
   virtual bool IsNotExist(const MaybeError& err) const = 0;
   virtual MaybeError Set(const std::string& path, const nlohmann::json& value) = 0;
 };

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "config/error_handler.h"
+#include "config/config_checker.h"
 #include "plugin/plugin_config.h"
 #include "support/error.h"
 
@@ -25,7 +26,7 @@ struct QuotaDefinition {
 struct Organization {
   std::string Guid;
   std::string Name;
-  QuotaDefinition QuotaDefinition;
+  qc::QuotaDefinition QuotaDefinition;
 };
 
 struct Space {
@@ -33,9 +34,8 @@ struct Space {
   std::string Name;
 };
 
-using ErrorHandler = std::function<void(const Error&)>;
-
-class PluginContext {
+// Also the view the endpoint and login guards take (configChecker).
+class PluginContext : public configChecker {
  public:
   virtual ~PluginContext() = default;
   virtual std::string AccessToken() = 0;
@@ -45,10 +45,10 @@ class PluginContext {
   virtual Organization CurrentOrg() = 0;
   virtual Space CurrentSpace() = 0;
   virtual std::string DopplerEndpoint() = 0;
-  virtual bool HasAPIEndpoint() = 0;
-  virtual bool HasOrganization() = 0;
-  virtual bool HasSpace() = 0;
-  virtual bool IsLoggedIn() = 0;
+  bool HasAPIEndpoint() override = 0;
+  bool HasOrganization() override = 0;
+  bool HasSpace() override = 0;
+  bool IsLoggedIn() override = 0;
   virtual std::string LoggregatorEndpoint() = 0;
   virtual qc::PluginConfig& PluginConfig() = 0;
   virtual std::string PluginDirectory() = 0;
@@ -60,6 +60,10 @@ class PluginContext {
   virtual std::string Username() = 0;
 };
 
+// A context for the plug-in `pluginName`: its directory is PluginDir(pluginName), its settings
+// store works on "config.json" there, and configuration errors end the command (a
+// CommandFailure with "Configuration error: " and the reader's message) until
+// SetErrorHandler replaces that. Reads nothing itself.
 std::unique_ptr<PluginContext> NewPluginContext(const std::string& pluginName);
 
 }  // namespace qc

@@ -1,0 +1,115 @@
+#include "config/cf_config.h"
+
+#include "build_settings.h"
+#include "config/file_exists.h"
+#include "config/file_io.h"
+#include "config/path_join.h"
+
+namespace qc {
+namespace {
+
+constexpr const char* kKnownKeys[] = {
+    "ConfigVersion", "Target",       "ApiVersion",   "AuthorizationEndpoint", "LoggregatorEndPoint",
+    "DopplerEndPoint", "UaaEndpoint", "AccessToken",  "RefreshToken",          "OrganizationFields",
+    "SpaceFields",   "SSLDisabled",  "AsyncTimeout", "Trace",                 "ColorEnabled",
+    "Locale",        "PluginRepos",  "MinCliVersion", "MinRecommendedCliVersion"};
+
+bool isKnownKey(std::string_view key) {
+  for (const char* known : kKnownKeys) {
+    if (EqualFold(key, known)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+json::Json CfConfigData::ToJson() const {
+  json::Json j = json::Json::object();
+  j["ConfigVersion"] = ConfigVersion;
+  j["Target"] = Target;
+  j["ApiVersion"] = ApiVersion;
+  j["AuthorizationEndpoint"] = AuthorizationEndpoint;
+  j["LoggregatorEndPoint"] = LoggregatorEndPoint;
+  j["DopplerEndPoint"] = DopplerEndPoint;
+  j["UaaEndpoint"] = UaaEndpoint;
+  j["AccessToken"] = AccessToken;
+  j["RefreshToken"] = RefreshToken;
+  j["OrganizationFields"] = qc::ToJson(OrganizationFields);
+  j["SpaceFields"] = qc::ToJson(SpaceFields);
+  j["SSLDisabled"] = SSLDisabled;
+  j["AsyncTimeout"] = AsyncTimeout;
+  j["Trace"] = Trace;
+  j["ColorEnabled"] = ColorEnabled;
+  j["Locale"] = Locale;
+  j["PluginRepos"] = qc::ToJson(PluginRepos);
+  j["MinCliVersion"] = MinCliVersion;
+  j["MinRecommendedCliVersion"] = MinRecommendedCliVersion;
+  for (const auto& [key, value] : Unknown.items()) j[key] = json::Json(value);
+  return j;
+}
+
+void CfConfigData::FromJson(const json::SortedJson& obj) {
+  if (!obj.is_object()) return;
+  ReadMember(obj, "ConfigVersion", ConfigVersion);
+  ReadMember(obj, "Target", Target);
+  ReadMember(obj, "ApiVersion", ApiVersion);
+  ReadMember(obj, "AuthorizationEndpoint", AuthorizationEndpoint);
+  ReadMember(obj, "LoggregatorEndPoint", LoggregatorEndPoint);
+  ReadMember(obj, "DopplerEndPoint", DopplerEndPoint);
+  ReadMember(obj, "UaaEndpoint", UaaEndpoint);
+  ReadMember(obj, "AccessToken", AccessToken);
+  ReadMember(obj, "RefreshToken", RefreshToken);
+  if (const auto* o = json::Member(obj, "OrganizationFields"); o && o->is_object()) qc::FromJson(*o, OrganizationFields);
+  if (const auto* s = json::Member(obj, "SpaceFields"); s && s->is_object()) qc::FromJson(*s, SpaceFields);
+  ReadMember(obj, "SSLDisabled", SSLDisabled);
+  ReadMember(obj, "AsyncTimeout", AsyncTimeout);
+  ReadMember(obj, "Trace", Trace);
+  ReadMember(obj, "ColorEnabled", ColorEnabled);
+  ReadMember(obj, "Locale", Locale);
+  if (const auto* r = json::Member(obj, "PluginRepos")) qc::FromJson(*r, PluginRepos);
+  ReadMember(obj, "MinCliVersion", MinCliVersion);
+  ReadMember(obj, "MinRecommendedCliVersion", MinRecommendedCliVersion);
+  for (const auto& [key, value] : obj.items()) {
+    if (!isKnownKey(key)) Unknown[key] = value;
+  }
+}
+
+CfConfigReader::CfConfigReader(std::string path, ErrorHandler onError)
+    : path_(std::move(path)), onError_(std::move(onError)) {
+  if (!FileExists(path_)) data_.PluginRepos.push_back(PluginRepo{"CF-Community", settings::kCfCommunityRepoUrl});
+}
+
+void CfConfigReader::ensureLoaded() {
+  MaybeError err;
+  std::call_once(loadOnce_, [&] { err = load(); });
+  if (err) report(*err);
+}
+
+MaybeError CfConfigReader::load() {
+  MakeDirs(JoinPath({path_, ".."}), 0700);  // a failure shows up as a read or write error below
+  Result<std::string> text = ReadWholeFile(path_);
+  if (text.error) {
+    if (text.error->kind == kErrNotExist) return write();
+    return text.error;
+  }
+  std::string parseError;
+  std::optional<json::SortedJson> doc = json::Parse(text.value, &parseError);
+  if (!doc) {
+    data_ = CfConfigData{};
+    return Error(path_ + ": " + parseError, "json");
+  }
+  data_.FromJson(*doc);
+  if (data_.ConfigVersion != kCfConfigVersion) data_ = CfConfigData{};
+  return std::nullopt;
+}
+
+MaybeError CfConfigReader::write() {
+  data_.ConfigVersion = kCfConfigVersion;
+  return WriteFileAtomically(path_, json::Indented(data_.ToJson()), 0600);
+}
+
+void CfConfigReader::report(const Error& err) {
+  if (onError_) onError_(err);
+}
+
+}  // namespace qc

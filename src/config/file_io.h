@@ -1,0 +1,32 @@
+// Whole-file reads and atomic whole-file replacement.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "support/error.h"
+
+namespace qc {
+
+// Error kinds of the file operations below.
+inline constexpr const char* kErrNotExist = "not_exist";
+inline constexpr const char* kErrPermission = "permission";
+inline constexpr const char* kErrIo = "io";
+
+// The whole content of the file. Errors read "<op> <path>: <system text>" and carry
+// kErrNotExist when the file is missing, kErrPermission when access is refused.
+Result<std::string> ReadWholeFile(const std::string& path);
+
+// Creates `dir` and its missing parents, each new directory with `mode`.
+MaybeError MakeDirs(const std::string& dir, mode_t mode = 0700);
+
+// Replaces the file at `path` with `content` so that readers see either the old or the new
+// file, never a part: the bytes go to a temporary file in the same directory, which is
+// flushed to stable storage and then renamed over the target. On any failure the temporary
+// file is removed and the previous file stays as it was. A new file gets `newFileMode`; an
+// existing one keeps its permission bits. A symbolic link is followed and its target replaced.
+MaybeError WriteFileAtomically(const std::string& path, std::string_view content, mode_t newFileMode = 0600);
+
+}  // namespace qc

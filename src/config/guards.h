@@ -1,0 +1,20 @@
+// The endpoint and login guards that stop a command before it needs the host's login.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/config_checker.h"
+#include "terminal/ui.h"
+
+namespace qc {
+
+// "halcyra " + command, in the command colour.
+std::string getCommandPrompt(std::string_view command);
+
+// Return when the condition holds; otherwise Say the hint on `ui` and throw the quiet
+// CommandFailure (kQuietFailure), which ends the process with status 1 and nothing more.
+void PanicOnNoEndpoint(configChecker& config, UI& ui);
+void PanicOnNotLoggedIn(configChecker& config, UI& ui);
+
+}  // namespace qc

@@ -1,0 +1,43 @@
+#include "config/locations.h"
+
+#include <cstdlib>
+
+#include "config/path_join.h"
+
+namespace qc {
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::string UserHomeDir() {
+  std::string home = env("HOMEDRIVE") + env("HOMEPATH");
+  if (!home.empty()) return home;
+  home = env("HOME");
+  if (!home.empty()) return home;
+  return env("USERPROFILE");
+}
+
+std::string ConfigDir() {
+  std::string base = env("HALCYRA_HOME");
+  if (base.empty()) base = UserHomeDir();
+  return JoinPath({base, ".halcyra"});
+}
+
+std::string ConfigFilePath() { return JoinPath({ConfigDir(), "config.json"}); }
+
+std::string PluginRepoDir() { return JoinPath({ConfigDir(), "plugins"}); }
+
+std::string PluginDir(const std::string& pluginName) { return JoinPath({PluginRepoDir(), pluginName}); }
+
+std::string CfConfigFilePath() {
+  std::string base = env("CF_HOME");
+  if (base.empty()) base = UserHomeDir();
+  return JoinPath({base, ".cf", "config.json"});
+}
+
+}  // namespace qc

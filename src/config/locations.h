@@ -1,0 +1,24 @@
+// Where the host CLI and the Cloud Foundry CLI keep their files. Every location is derived
+// anew from the process environment on each call; unset variables count as empty.
+#pragma once
+
+#include <string>
+
+namespace qc {
+
+// "HOMEDRIVE" followed by "HOMEPATH" when that is not empty; else "HOME" when not empty;
+// else "USERPROFILE" (possibly empty).
+std::string UserHomeDir();
+// "HALCYRA_HOME" (when not empty) or the home, joined with ".halcyra".
+std::string ConfigDir();
+// The host CLI's own configuration file: ConfigDir() joined with "config.json".
+std::string ConfigFilePath();
+// ConfigDir() joined with "plugins".
+std::string PluginRepoDir();
+// PluginRepoDir() joined with the plug-in's name.
+std::string PluginDir(const std::string& pluginName);
+// The Cloud Foundry CLI configuration file: "CF_HOME" (when not empty) or the home, joined
+// with ".cf" and "config.json".
+std::string CfConfigFilePath();
+
+}  // namespace qc

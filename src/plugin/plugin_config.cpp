@@ -1,0 +1,148 @@
+// pluginConfigImpl: the settings store over one JSON object file.
+#include "plugin/plugin_config.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "config/file_io.h"
+#include "config/jsonpath.h"
+#include "config/persistor.h"
+#include "core/command_failure.h"
+#include "support/text_forms.h"
+
+namespace qc {
+namespace {
+
+using nlohmann::json;
+
+class pluginConfigImpl : public PluginConfig {
+ public:
+  explicit pluginConfigImpl(const std::string& path) : persistor(path) {}
+
+  Result<json> Get(const std::string& path) override {
+    init();
+    Result<json> found = jsonpath::Get(data, path);
+    if (!found.error) return found;
+    auto cause = std::make_shared<const Error>(*found.error);
+    return {json(), Error(textf("Failed to get the value of '%s' - %v", {path, cause->message}), "", cause)};
+  }
+
+  Result<json> GetWithDefault(const std::string& path, const json& def) {
+    Result<json> r = Get(path);
+    if (r.error) r.value = def;
+    return r;
+  }
+
+  Result<bool> GetBoolWithDefault(const std::string& path, bool def) override {
+    return typed<bool>(path, def, [](const json& v, bool& out) {
+      if (!v.is_boolean()) return false;
+      out = v.get<bool>();
+      return true;
+    });
+  }
+
+  Result<double> GetFloatWithDefault(const std::string& path, double def) override {
+    return typed<double>(path, def, [](const json& v, double& out) {
+      if (!v.is_number()) return false;
+      out = v.get<double>();
+      return true;
+    });
+  }
+
+  Result<int64_t> GetIntWithDefault(const std::string& path, int64_t def) override {
+    return typed<int64_t>(path, def, [](const json& v, int64_t& out) {
+      if (v.is_number_unsigned()) {
+        if (v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return false;
+        out = static_cast<int64_t>(v.get<uint64_t>());
+        return true;
+      }
+      if (v.is_number_integer()) {
+        out = v.get<int64_t>();
+        return true;
+      }
+      if (!v.is_number_float()) return false;
+      // An integral value within range; -2^63 and 2^63 are both exact doubles.
+      double d = v.get<double>();
+      if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
+        return false;
+      }
+      out = static_cast<int64_t>(d);
+      return true;
+    });
+  }
+
+  Result<std::string> GetStringWithDefault(const std::string& path, const std::string& def) override {
+    return typed<std::string>(path, def, [](const json& v, std::string& out) {
+      if (!v.is_string()) return false;
+      out = v.get<std::string>();
+      return true;
+    });
+  }
+
+  Result<bool> GetBool(const std::string& path) override { return GetBoolWithDefault(path, false); }
+  Result<double> GetFloat(const std::string& path) override { return GetFloatWithDefault(path, 0.0); }
+  Result<int64_t> GetInt(const std::string& path) override { return GetIntWithDefault(path, 0); }
+  Result<std::string> GetString(const std::string& path) override { return GetStringWithDefault(path, ""); }
+
+  bool IsNotExist(const MaybeError& err) const override {
+    if (!err) return false;
+    if (err->kind == jsonpath::PathNotFoundErr.kind) return true;
+    return err->cause && err->cause->kind == jsonpath::PathNotFoundErr.kind;
+  }
+
+  MaybeError Set(const std::string& path, const json& value) override {
+    init();
+    MaybeError err = jsonpath::Set(data, path, value);
+    if (!err) err = persistor.Save(data);
+    if (!err) return std::nullopt;
+    auto cause = std::make_shared<const Error>(*err);
+    return Error(textf("Failed to set the value of '%s' -  %v", {path, cause->message}), "", cause);
+  }
+
+ private:
+  // The value at `path` when `convert` accepts its kind; else `def` with the get error or
+  // UnExpctedTypeErr.
+  template <class T, class Convert>
+  Result<T> typed(const std::string& path, const T& def, Convert convert) {
+    Result<T> out{def, std::nullopt};
+    Result<json> found = Get(path);
+    if (found.error) {
+      out.error = found.error;
+      return out;
+    }
+    if (!convert(found.value, out.value)) {
+      out.value = def;
+      out.error = UnExpctedTypeErr;
+    }
+    return out;
+  }
+
+  // Loads the file once; a missing file is created holding "{}". Any other failure ends the
+  // command with the error's message.
+  void init() {
+    std::call_once(initOnce, [this] {
+      json loaded = json::object();
+      MaybeError err = persistor.Load(loaded);
+      if (err && err->kind == kErrNotExist) {
+        err = persistor.Save(data);
+      } else if (!err && !loaded.is_object()) {
+        err = Error(textf("%s: the settings are not a JSON object", {persistor.filePath()}), kErrJson);
+      } else if (!err) {
+        data = std::move(loaded);
+      }
+      if (err) throw CommandFailure(err->message);
+    });
+  }
+
+  std::once_flag initOnce;
+  json data = json::object();
+  DiskPersistor persistor;
+};
+
+}  // namespace
+
+std::unique_ptr<PluginConfig> NewPluginConfig(const std::string& path) {
+  return std::make_unique<pluginConfigImpl>(path);
+}
+
+}  // namespace qc
