@@ -27,7 +27,9 @@ class MultiCmd : public Plugin {
     std::string regHost, debug;
   };
   ConfigValues getConfig();
-  void setConfig(const std::string& reg_host);
+  // Stores all seven keys; returns the first key's failure (the other keys are still tried)
+  // so init can report settings that did not reach the disk.
+  MaybeError setConfig(const std::string& reg_host);
 
   // Version checks and update (core/version_check.cpp).
   void Update();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/error.h"
+
 namespace qc {
 
 enum class StreamMode {
@@ -31,5 +33,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 
 // Whether `name` is found as an executable on PATH.
 bool FindOnPath(const std::string& name);
+
+// The path of the executable `name` (searched on PATH when it holds no "/"), or the lookup
+// error, e.g. `exec: "cf": executable file not found in $PATH`.
+Result<std::string> LookPath(const std::string& name);
 
 }  // namespace qc
