@@ -1,0 +1,83 @@
+#include "config/locations.h"
+
+#include <gtest/gtest.h>
+
+#include "config/path_join.h"
+#include "config_test_env.h"
+
+namespace qc {
+namespace {
+
+using testenv::ScopedEnv;
+
+TEST(PathJoin, CleansLikeThePlatform) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "."},
+      {"/", "/"},
+      {"a//b///c", "a/b/c"},
+      {"./a/./b/.", "a/b"},
+      {"/a/b/../c", "/a/c"},
+      {"a/../../b", "../b"},
+      {"/../a", "/a"},
+      {"a/..", "."},
+      {"/home/ann/", "/home/ann"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(CleanPath(in), want) << in;
+}
+
+TEST(PathJoin, SkipsEmptyPartsAndNormalises) {
+  EXPECT_EQ(JoinPath({"", ".halcyra"}), ".halcyra");
+  EXPECT_EQ(JoinPath({"/home/ann/", ".halcyra", "plugins", ""}), "/home/ann/.halcyra/plugins");
+  EXPECT_EQ(JoinPath({"C:", "/Users/ann", ".halcyra"}), "C:/Users/ann/.halcyra");
+  EXPECT_EQ(JoinPath({"/x", "..", "y"}), "/y");
+  EXPECT_EQ(JoinPath({"", ""}), "");
+}
+
+struct HomeCase {
+  const char* name;
+  std::optional<std::string> drive, path, home, profile;
+  std::string want;
+};
+
+TEST(Locations, HomeFollowsDriveThenHomeThenProfile) {
+  const std::vector<HomeCase> cases = {
+      {"drive and path", "C:", "/Users/ann", "/home/h", "/profile", "C:/Users/ann"},
+      {"drive alone, profile not consulted", "C:", std::nullopt, "", "/profile", "C:"},
+      {"path alone", std::nullopt, "/Users/ann", "/home/h", "/profile", "/Users/ann"},
+      {"home when drive and path are empty", "", "", "/home/h", "/profile", "/home/h"},
+      {"profile last", std::nullopt, std::nullopt, "", "/profile", "/profile"},
+      {"nothing set", std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""},
+  };
+  for (const HomeCase& c : cases) {
+    ScopedEnv env{{"HOMEDRIVE", c.drive}, {"HOMEPATH", c.path}, {"HOME", c.home}, {"USERPROFILE", c.profile}};
+    EXPECT_EQ(UserHomeDir(), c.want) << c.name;
+  }
+}
+
+TEST(Locations, ConfigDirectoryAndPluginDirectories) {
+  ScopedEnv env{{"HOMEDRIVE", std::nullopt}, {"HOMEPATH", std::nullopt}, {"HOME", "/home/ann/"},
+                {"USERPROFILE", std::nullopt}, {"HALCYRA_HOME", std::nullopt}, {"CF_HOME", std::nullopt}};
+  EXPECT_EQ(ConfigDir(), "/home/ann/.halcyra");
+  EXPECT_EQ(ConfigFilePath(), "/home/ann/.halcyra/config.json");
+  EXPECT_EQ(PluginRepoDir(), "/home/ann/.halcyra/plugins");
+  EXPECT_EQ(PluginDir("Qel-Containers"), "/home/ann/.halcyra/plugins/Qel-Containers");
+  EXPECT_EQ(PluginDir(""), PluginRepoDir());
+  EXPECT_EQ(CfConfigFilePath(), "/home/ann/.cf/config.json");
+
+  env.set("HALCYRA_HOME", "/opt/hx");
+  env.set("CF_HOME", "/opt/cf");
+  EXPECT_EQ(ConfigDir(), "/opt/hx/.halcyra");
+  EXPECT_EQ(CfConfigFilePath(), "/opt/cf/.cf/config.json");
+
+  // Empty overrides count as unset.
+  env.set("HALCYRA_HOME", "");
+  env.set("CF_HOME", "");
+  EXPECT_EQ(ConfigDir(), "/home/ann/.halcyra");
+  EXPECT_EQ(CfConfigFilePath(), "/home/ann/.cf/config.json");
+
+  env.set("HOME", std::nullopt);
+  EXPECT_EQ(ConfigDir(), ".halcyra");
+}
+
+}  // namespace
+}  // namespace qc
