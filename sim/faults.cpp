@@ -1,0 +1,145 @@
+#include "faults.h"
+
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
+
+#include "route_kit.h"
+
+namespace qc::sim {
+namespace {
+
+// The fault picked for the request this worker thread is handling, if any.
+thread_local std::optional<Fault> current;
+
+bool pathMatches(const std::string& pattern, const std::string& path) {
+  if (!pattern.empty() && pattern.back() == '*') return path.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+  return pattern == path;
+}
+
+// Makes the next close of the connection send a TCP reset instead of an orderly end.
+void armReset(const httplib::Request& req, bool shutdownNow) {
+  if (!req.ssl) return;
+  int fd = SSL_get_fd(req.ssl);
+  if (fd < 0) return;
+  linger lg{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+  if (shutdownNow) ::shutdown(fd, SHUT_RDWR);
+}
+
+// Replaces the response body by a provider that sends only part of it and then fails, which
+// closes the connection while the client still expects the rest.
+void cutBody(const httplib::Request& req, httplib::Response& res, const Fault& f) {
+  std::string body = res.body;
+  std::string type = res.get_header_value("Content-Type");
+  if (type.empty()) type = "application/json";
+  size_t total = std::max<size_t>(body.size(), 1);
+  size_t cut = f.truncateAt >= 0 ? std::min<size_t>(static_cast<size_t>(f.truncateAt), body.size()) : body.size() / 2;
+  bool reset = f.reset;
+  res.body.clear();
+  res.set_content_provider(total, type, [body, cut, reset, &req](size_t offset, size_t, httplib::DataSink& sink) {
+    if (offset < cut) sink.write(body.data() + offset, cut - offset);
+    if (reset) armReset(req, false);
+    return false;
+  });
+}
+
+}  // namespace
+
+Json Fault::toJson() const {
+  return {{"id", id},         {"port", port},   {"method", method},     {"path", path},
+          {"status", status}, {"body", body},   {"content_type", contentType},
+          {"delay_ms", delayMs}, {"count", count}, {"truncate_at", truncateAt},
+          {"reset", reset},   {"drop", drop},   {"hits", hits}};
+}
+
+int FaultTable::Add(const Json& spec, std::string& error) {
+  if (!spec.is_object()) {
+    error = "a fault is a JSON object";
+    return 0;
+  }
+  Fault f;
+  try {
+    f.port = spec.value("port", "");
+    f.method = spec.value("method", "");
+    f.path = spec.value("path", "");
+    f.status = spec.value("status", 0);
+    f.body = spec.value("body", "");
+    f.contentType = spec.value("content_type", "");
+    f.delayMs = spec.value("delay_ms", 0L);
+    f.count = spec.value("count", 0);
+    f.truncateAt = spec.value("truncate_at", -1L);
+    f.reset = spec.value("reset", false);
+    f.drop = spec.value("drop", false);
+  } catch (const Json::exception& e) {
+    error = std::string("bad fault member: ") + e.what();
+    return 0;
+  }
+  if (f.path.empty()) error = "a fault needs a \"path\"";
+  else if (f.port != "" && f.port != "api" && f.port != "refresh") error = "\"port\" is \"api\", \"refresh\" or empty";
+  else if (f.status != 0 && (f.status < 100 || f.status > 599)) error = "\"status\" is 0 or 100 to 599";
+  else if (f.delayMs < 0 || f.delayMs > 600000) error = "\"delay_ms\" is 0 to 600000";
+  else if (f.count < 0) error = "\"count\" is 0 or more";
+  if (!error.empty()) return 0;
+  std::lock_guard<std::mutex> lock(mu_);
+  f.id = nextId_++;
+  faults_.push_back(f);
+  return f.id;
+}
+
+void FaultTable::Clear() {
+  std::lock_guard<std::mutex> lock(mu_);
+  faults_.clear();
+}
+
+Json FaultTable::List() {
+  std::lock_guard<std::mutex> lock(mu_);
+  Json out = Json::array();
+  for (const auto& f : faults_) out.push_back(f.toJson());
+  return out;
+}
+
+std::optional<Fault> FaultTable::Take(const std::string& port, const std::string& method, const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (!it->port.empty() && it->port != port) continue;
+    if (!it->method.empty() && it->method != method) continue;
+    if (!pathMatches(it->path, path)) continue;
+    ++it->hits;
+    Fault taken = *it;
+    if (it->count > 0 && --it->count == 0) faults_.erase(it);
+    return taken;
+  }
+  return std::nullopt;
+}
+
+void InstallFaultHooks(httplib::Server& server, FaultTable& faults, const std::string& port) {
+  server.set_pre_routing_handler([&faults, port](const httplib::Request& req, httplib::Response& res) {
+    NormalizeBodyFraming(req);
+    current = faults.Take(port, req.method, req.path);
+    if (!current) return httplib::Server::HandlerResponse::Unhandled;
+    if (current->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(current->delayMs));
+    if (current->drop) {
+      armReset(req, true);
+      res.status = 500;
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (current->status == 0) return httplib::Server::HandlerResponse::Unhandled;
+    std::string type = current->contentType;
+    if (type.empty())
+      type = (!current->body.empty() && (current->body[0] == '{' || current->body[0] == '['))
+                 ? "application/json"
+                 : "text/plain; charset=utf-8";
+    res.status = current->status;
+    res.set_content(current->body, type.c_str());
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (current && (current->truncateAt >= 0 || current->reset)) cutBody(req, res, *current);
+    current.reset();
+  });
+}
+
+}  // namespace qc::sim

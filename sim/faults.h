@@ -1,0 +1,52 @@
+// Injected faults: chosen requests are answered with a given status and body, delayed, cut
+// short, or have their connection dropped or reset. Installed through the admin interface
+// or --fault, matched by port, method and path, consumed per request.
+#pragma once
+
+#include <httplib.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state.h"
+
+namespace qc::sim {
+
+struct Fault {
+  int id = 0;
+  std::string port;    // "api", "refresh" or "" for both
+  std::string method;  // "" for any
+  std::string path;    // exact path, or a prefix when it ends in "*"
+  int status = 0;      // 0: the real answer (possibly delayed or cut)
+  std::string body;
+  std::string contentType;
+  long delayMs = 0;
+  int count = 0;        // times left; 0: until cleared
+  long truncateAt = -1;  // bytes of the body sent before the connection is closed
+  bool reset = false;    // close with a TCP reset in the middle of the body
+  bool drop = false;     // reset the connection before any answer
+  int hits = 0;
+  Json toJson() const;
+};
+
+class FaultTable {
+ public:
+  // Parses one fault (a JSON object); returns its id, or 0 with `error` set.
+  int Add(const Json& spec, std::string& error);
+  void Clear();
+  Json List();
+  // The fault that applies to this request, counting it as used.
+  std::optional<Fault> Take(const std::string& port, const std::string& method, const std::string& path);
+
+ private:
+  std::mutex mu_;
+  std::vector<Fault> faults_;
+  int nextId_ = 1;
+};
+
+// Installs the fault hooks on a server of `port` ("api" or "refresh").
+void InstallFaultHooks(httplib::Server& server, FaultTable& faults, const std::string& port);
+
+}  // namespace qc::sim

@@ -1,0 +1,44 @@
+// Command-line options of qc-sim.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qc::sim {
+
+struct Limits {
+  long containers = 10;
+  long floating_ips = 2;
+  long memory_MB = 4096;
+  long vcpu = 64;
+};
+
+struct Options {
+  std::string listen = "127.0.0.1";
+  int apiPort = 8443;
+  int refreshPort = 443;
+  int adminPort = 8444;      // plain HTTP, loopback only; 0 turns the admin interface off
+  std::string stateDir;      // CA and server certificate; default $XDG_CACHE_HOME/qc-sim or ~/.cache/qc-sim
+  std::string token;         // accepted access token; empty: any non-empty token
+  std::string regHost = "registry.sim.local";
+  std::string namespaceAll;  // namespace preset for every space
+  bool noNamespace = false;  // refresh always answers AUTH_WITH_NO_NAMESPACE
+  bool requireNamespace = false;  // refresh refuses spaces without a namespace
+  bool quiet = false;        // no request lines on standard error
+  Limits limits;
+  std::vector<std::string> faults;  // JSON fault specifications, as for POST /admin/faults
+  int threads = 16;
+};
+
+// Parses argv; on an error or --help returns the text to print and the exit status.
+struct ParseOutcome {
+  std::optional<Options> options;
+  std::string message;
+  int status = 0;
+};
+ParseOutcome ParseOptions(int argc, char** argv);
+
+std::string UsageText();
+
+}  // namespace qc::sim

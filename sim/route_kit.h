@@ -1,0 +1,79 @@
+// The small frame every route table of qc-sim uses: a route is a method, a path pattern, how
+// the access token is checked, and a handler that gets the request, the caller's space and the
+// simulator's parts.
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "certs.h"
+#include "options.h"
+#include "state.h"
+
+namespace qc::sim {
+
+class FaultTable;
+class RequestLog;
+
+// What one simulator process shares between its servers.
+struct SimParts {
+  const Options& opts;
+  Store& store;
+  CertAuthority& ca;
+  FaultTable& faults;
+  RequestLog& log;
+};
+
+enum class TokenRule {
+  Required,  // "X-Auth-Token" must be present and accepted
+  Optional,  // may be absent (the client certificate names the user); a present one must be accepted
+  Ignored,   // not looked at
+};
+
+struct Call {
+  const httplib::Request& req;
+  httplib::Response& res;
+  SimParts& sim;
+  std::string space;  // "X-Auth-Project-Id", else the space of the client certificate
+  std::string param(size_t i) const;  // the i-th capture of the path pattern (1-based)
+};
+
+struct RouteDef {
+  const char* method;  // GET, POST, PUT, PATCH, DELETE, HEAD
+  const char* pattern;  // regular expression matched against the whole path
+  TokenRule token;
+  std::function<void(Call&)> handle;
+};
+
+void Register(httplib::Server& server, SimParts& sim, const std::vector<RouteDef>& routes);
+
+bool TokenAccepted(const Options& opts, const std::string& token);
+
+// A request without "Content-Length" and without chunked encoding has no body (HTTP/1.1
+// message framing); the server library would otherwise wait for the peer to close. Marks such
+// a request as having an empty body. Called before the body is read (pre-routing).
+void NormalizeBodyFraming(const httplib::Request& req);
+
+// A text member of a JSON object; "" when absent or not text.
+std::string TextMember(const Json& object, const char* key, const std::string& fallback = "");
+
+// `j` itself when it is an array, else a list holding `j`.
+Json AsList(const Json& j);
+// The member `key` of `object` when it is of the same kind as `fallback`, else `fallback`.
+Json MemberOr(const Json& object, const char* key, const Json& fallback);
+
+// Replies.
+void ReplyJson(httplib::Response& res, int status, const Json& body);
+void ReplyError(httplib::Response& res, int status, const std::string& code, const std::string& message);
+void ReplyText(httplib::Response& res, int status, const std::string& text);
+
+// Route tables, one file each.
+std::vector<RouteDef> GroupRoutes();
+std::vector<RouteDef> ResourceRoutes();
+std::vector<RouteDef> DockerRoutes();
+std::vector<RouteDef> RefreshRoutes();
+
+}  // namespace qc::sim

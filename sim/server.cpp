@@ -1,0 +1,167 @@
+#include "server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "admin_routes.h"
+#include "certs.h"
+#include "faults.h"
+#include "request_log.h"
+#include "route_kit.h"
+
+namespace qc::sim {
+namespace {
+
+// Why `host:port` cannot be bound (after the server library refused it without a reason).
+std::string bindProblem(const std::string& host, int port) {
+  addrinfo hints{}, *res = nullptr;
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0 || !res)
+    return "not a numeric address";
+  int fd = ::socket(res->ai_family, res->ai_socktype, 0);
+  int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  std::string reason = "unknown reason";
+  if (fd < 0) reason = std::strerror(errno);
+  else if (::bind(fd, res->ai_addr, res->ai_addrlen) != 0) reason = std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+  ::freeaddrinfo(res);
+  return reason;
+}
+
+bool setupTls(SSL_CTX& ctx, const CertAuthority& ca, bool requireClientCert) {
+  SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
+  if (SSL_CTX_use_certificate_chain_file(&ctx, ca.serverCertFile().c_str()) != 1) return false;
+  if (SSL_CTX_use_PrivateKey_file(&ctx, ca.serverKeyFile().c_str(), SSL_FILETYPE_PEM) != 1) return false;
+  if (!requireClientCert) return true;
+  if (SSL_CTX_load_verify_locations(&ctx, ca.caFile().c_str(), nullptr) != 1) return false;
+  SSL_CTX_set_client_CA_list(&ctx, SSL_load_client_CA_file(ca.caFile().c_str()));
+  SSL_CTX_set_verify(&ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+  return true;
+}
+
+void notFoundBody(const httplib::Request&, httplib::Response& res) {
+  if (res.body.empty() && !res.has_header("Content-Length") && res.status == 404)
+    ReplyError(res, 404, "NOT_FOUND", "No such resource.");
+}
+
+}  // namespace
+
+struct Simulator::Impl {
+  Options opts;
+  std::unique_ptr<CertAuthority> ca;
+  std::unique_ptr<Store> store;
+  FaultTable faults;
+  std::unique_ptr<RequestLog> log;
+  std::unique_ptr<SimParts> parts;
+  std::unique_ptr<httplib::SSLServer> api, refresh;
+  std::unique_ptr<httplib::Server> admin;
+  std::vector<std::thread> threads;
+
+  void common(httplib::Server& s, const std::string& port) {
+    int n = opts.threads;
+    s.new_task_queue = [n] { return new httplib::ThreadPool(static_cast<size_t>(n)); };
+    s.set_keep_alive_timeout(2);
+    s.set_logger([this, port](const httplib::Request& req, const httplib::Response& res) { log->Add(port, req, res); });
+    s.set_error_handler(notFoundBody);
+  }
+};
+
+Simulator::Simulator(Options opts) : impl_(new Impl) { impl_->opts = std::move(opts); }
+
+Simulator::~Simulator() { Stop(); }
+
+const std::string& Simulator::CaFile() const { return impl_->ca->caFile(); }
+
+bool Simulator::Prepare(std::string& error) {
+  Impl& m = *impl_;
+  m.ca = CertAuthority::LoadOrCreate(m.opts.stateDir, error);
+  if (!m.ca) return false;
+  m.store = std::make_unique<Store>(m.opts);
+  m.log = std::make_unique<RequestLog>(!m.opts.quiet);
+  m.parts.reset(new SimParts{m.opts, *m.store, *m.ca, m.faults, *m.log});
+  for (const auto& spec : m.opts.faults) {
+    Json j = Json::parse(spec, nullptr, false);
+    if (j.is_discarded()) {
+      error = "--fault is not JSON: " + spec;
+      return false;
+    }
+    Json list = AsList(j);
+    for (const auto& one : list)
+      if (!m.faults.Add(one, error)) {
+        error = "--fault: " + error;
+        return false;
+      }
+  }
+  const CertAuthority& ca = *m.ca;
+  m.api = std::make_unique<httplib::SSLServer>([&ca](SSL_CTX& ctx) { return setupTls(ctx, ca, true); });
+  m.refresh = std::make_unique<httplib::SSLServer>([&ca](SSL_CTX& ctx) { return setupTls(ctx, ca, false); });
+  if (!m.api->is_valid() || !m.refresh->is_valid()) {
+    error = "cannot set up TLS with " + ca.serverCertFile();
+    return false;
+  }
+  m.common(*m.api, "api");
+  m.common(*m.refresh, "refresh");
+  InstallFaultHooks(*m.api, m.faults, "api");
+  InstallFaultHooks(*m.refresh, m.faults, "refresh");
+  for (const auto& table : {GroupRoutes(), ResourceRoutes(), DockerRoutes()}) Register(*m.api, *m.parts, table);
+  Register(*m.refresh, *m.parts, RefreshRoutes());
+  if (m.opts.adminPort != 0) {
+    m.admin = std::make_unique<httplib::Server>();
+    m.common(*m.admin, "admin");
+    m.admin->set_logger([](const httplib::Request&, const httplib::Response&) {});
+    m.admin->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+      NormalizeBodyFraming(req);
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    RegisterAdminRoutes(*m.admin, *m.parts);
+  }
+  return true;
+}
+
+bool Simulator::Bind(std::string& error) {
+  Impl& m = *impl_;
+  struct Want {
+    httplib::Server* server;
+    std::string host;
+    int port;
+  };
+  std::vector<Want> wants = {{m.api.get(), m.opts.listen, m.opts.apiPort},
+                             {m.refresh.get(), m.opts.listen, m.opts.refreshPort}};
+  if (m.admin) wants.push_back({m.admin.get(), "127.0.0.1", m.opts.adminPort});
+  for (const auto& w : wants) {
+    if (!w.server->bind_to_port(w.host, w.port)) {
+      error = "cannot listen on " + w.host + ":" + std::to_string(w.port) + ": " + bindProblem(w.host, w.port);
+      return false;
+    }
+  }
+  return true;
+}
+
+void Simulator::Start() {
+  Impl& m = *impl_;
+  for (httplib::Server* s : {static_cast<httplib::Server*>(m.api.get()), static_cast<httplib::Server*>(m.refresh.get()),
+                             m.admin.get()})
+    if (s) m.threads.emplace_back([s] { s->listen_after_bind(); });
+}
+
+void Simulator::Stop() {
+  Impl& m = *impl_;
+  for (httplib::Server* s : {static_cast<httplib::Server*>(m.api.get()), static_cast<httplib::Server*>(m.refresh.get()),
+                             m.admin.get()})
+    if (s) s->stop();
+  for (auto& t : m.threads)
+    if (t.joinable()) t.join();
+  m.threads.clear();
+}
+
+}  // namespace qc::sim

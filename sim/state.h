@@ -1,0 +1,117 @@
+// In-memory state of the simulated service, one record per space ("X-Auth-Project-Id").
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace qc::sim {
+
+using Json = nlohmann::ordered_json;
+
+struct Route {
+  std::string host, domain;
+  std::string text() const { return host + "." + domain; }
+};
+
+struct Group {
+  std::string id, name, image, created, updated, status = "CREATE_COMPLETE";
+  long memory = 256;
+  long port = 0;  // 0: none published
+  long desired = 2, max = 2, min = 0;
+  bool autorecovery = false;
+  Json env = nullptr, volumes = nullptr, cmd = Json::array();
+  std::vector<Route> routes;
+  std::string app;  // bound application, when asked for
+  Json toJson() const;
+};
+
+struct Container {
+  std::string id, name, image, groupId, groupName, state = "Running", ip, command;
+  std::int64_t created = 0;
+  long memory = 256;
+  std::vector<long> ports;
+  std::string stdoutLog, stderrLog;
+  Json toJson(const std::string& publicIp) const;  // the service's instance record
+};
+
+struct FloatingIp {
+  std::string address, containerId;
+};
+
+struct Volume {
+  std::string name, hostPath, created;
+};
+
+struct Space {
+  std::string id;
+  std::optional<std::string> ns;
+  std::vector<Group> groups;  // in creation order
+  std::vector<Container> containers;
+  std::vector<FloatingIp> ips;
+  std::vector<Volume> volumes;
+  Limits limits;
+
+  Group* findGroup(const std::string& name);
+  // By exact id, exact name, or a unique id prefix of at least four characters.
+  Container* findContainer(const std::string& ref);
+  FloatingIp* findIp(const std::string& address);
+  Volume* findVolume(const std::string& name);
+  std::string publicIpOf(const std::string& containerId) const;
+  Json usageJson() const;
+};
+
+struct Message {
+  std::string message, created;
+};
+
+class Store {
+ public:
+  explicit Store(const Options& opts) : opts_(opts) {}
+
+  // Runs `f` with the space (created on first use) under the store's lock.
+  template <typename F>
+  auto withSpace(const std::string& id, F&& f) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return f(spaceLocked(id));
+  }
+  // Runs `f` with the whole store under its lock (namespace uniqueness, messages).
+  template <typename F>
+  auto withAll(F&& f) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return f(*this);
+  }
+
+  Space& spaceLocked(const std::string& id);
+  std::map<std::string, Space>& spaces() { return spaces_; }
+  std::vector<Message>& messages() { return messages_; }
+  const Options& options() const { return opts_; }
+  void reset();
+
+  // Fresh identifiers and addresses; callers hold the lock.
+  std::string newId(size_t hexChars);
+  std::string newPublicIp();
+  std::string newPrivateIp();
+  // Adds `count` instances of `g` to `s`, named after the group.
+  void addInstances(Space& s, const Group& g, long count);
+  // Removes the group's last instances down to `count`, unbinding their addresses.
+  void trimInstances(Space& s, const Group& g, long count);
+
+ private:
+  std::mutex mu_;
+  const Options& opts_;
+  std::map<std::string, Space> spaces_;
+  std::vector<Message> messages_;
+  std::uint64_t counter_ = 0, publicCounter_ = 0;
+};
+
+std::string NowIso();
+std::int64_t NowEpoch();
+
+}  // namespace qc::sim
