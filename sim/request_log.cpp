@@ -11,6 +11,7 @@ void RequestLog::Add(const std::string& port, const httplib::Request& req, const
   Json entry = {{"port", port},
                 {"method", req.method},
                 {"path", req.path},
+                {"target", req.target},  // as sent, before percent-decoding
                 {"query", q == std::string::npos ? "" : req.target.substr(q + 1)},
                 {"headers", headers},
                 {"body", req.body},
