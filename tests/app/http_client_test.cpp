@@ -1,0 +1,200 @@
+// The libcurl exchange against an in-process TLS server: what is sent, how the status line is
+// kept, and which servers and proxies are refused or ignored.
+#include "support/http_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <filesystem>
+
+#include "test_pki.h"
+#include "tls_test_server.h"
+
+namespace qc {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::KeyAndCert;
+using testing::TestCa;
+using testing::TlsTestServer;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct Pki {
+  TestCa ca{"Service CA"};
+  KeyAndCert server = ca.issue("service", {"IP:127.0.0.1", "DNS:localhost"});
+  KeyAndCert client = ca.issue("plugin-client");
+};
+
+Pki& pki() {
+  static Pki instance;
+  return instance;
+}
+
+HttpRequest serviceRequest(const TlsTestServer& server, const std::string& path = "/v3/x") {
+  HttpRequest r;
+  r.url = server.url(path);
+  r.caPem = pki().ca.certPem();
+  r.clientCertPem = pki().client.certPem;
+  r.clientKeyPem = pki().client.keyPem;
+  return r;
+}
+
+std::string headerValue(const HttpResponse& response, const std::string& name) {
+  for (const auto& [n, v] : response.headers)
+    if (n == name) return v;
+  return "<absent>";
+}
+
+TEST(HttpClientTest, StatusLineIsTheFinalResponsesWithTheStandardReasonWhenMissing) {
+  struct Case {
+    const char* raw;
+    int code;
+    const char* statusLine;
+    const char* marker;  // the X-Mark header of the final response
+  } cases[] = {
+      {"HTTP/1.1 201 Created\r\nX-Mark: a\r\nContent-Length: 2\r\n\r\nok", 201, "201 Created", "a"},
+      {"HTTP/1.1 204 \r\nX-Mark: b\r\n\r\n", 204, "204 No Content", "b"},
+      {"HTTP/1.1 404\r\nX-Mark: c\r\nContent-Length: 0\r\n\r\n", 404, "404 Not Found", "c"},
+      {"HTTP/1.1 103 Early Hints\r\nX-Mark: early\r\n\r\nHTTP/1.1 500 Server Broke Down\r\nX-Mark: d\r\n"
+       "Content-Length: 4\r\n\r\nbody",
+       500, "500 Server Broke Down", "d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    TlsTestServer server(pki().server, c.raw, pki().ca.certPem());
+    Result<HttpResponse> r = SendHttp(serviceRequest(server));
+    ASSERT_TRUE(r.ok()) << r.error->message;
+    EXPECT_EQ(r.value.code, c.code);
+    EXPECT_EQ(r.value.statusLine, c.statusLine);
+    EXPECT_EQ(headerValue(r.value, "X-Mark"), c.marker);
+  }
+}
+
+TEST(HttpClientTest, SendsMethodHeadersBodyAndClientCertificate) {
+  TlsTestServer server(pki().server, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", pki().ca.certPem());
+  HttpRequest put = serviceRequest(server, "/v2/tlskey/refresh");
+  put.method = "PUT";
+  put.headers = {{"x-auth-token", ""}, {"X-AUTH-PROJECT-ID", "space"}};
+  HttpRequest post = serviceRequest(server, "/v3/groups");
+  post.method = "POST";
+  post.headers = {{"content-type", "application/json"}};
+  post.body = R"({"a":1})";
+
+  Result<HttpResponse> putResult = SendHttp(put);
+  Result<HttpResponse> postResult = SendHttp(post);
+  ASSERT_TRUE(putResult.ok()) << putResult.error->message;
+  ASSERT_TRUE(postResult.ok()) << postResult.error->message;
+  EXPECT_EQ(postResult.value.body, "hello");
+
+  auto received = server.requests();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_THAT(received[0].head, HasSubstr("PUT /v2/tlskey/refresh HTTP/1.1\r\n"));
+  EXPECT_THAT(received[0].head, HasSubstr("\r\nX-Auth-Token:\r\n"));  // sent although empty
+  EXPECT_THAT(received[0].head, HasSubstr("\r\nX-Auth-Project-Id: space"));
+  EXPECT_THAT(received[0].head, HasSubstr("\r\nContent-Length: 0"));
+  EXPECT_THAT(received[0].head, Not(HasSubstr("Content-Type")));
+  EXPECT_THAT(received[0].clientSubject, HasSubstr("CN=plugin-client"));
+  EXPECT_THAT(received[1].head, HasSubstr("POST /v3/groups HTTP/1.1\r\n"));
+  EXPECT_THAT(received[1].head, HasSubstr("\r\nContent-Type: application/json"));
+  EXPECT_THAT(received[1].head, Not(HasSubstr("Expect:")));
+  EXPECT_EQ(received[1].body, R"({"a":1})");
+  // Every exchange opens its own connection.
+  EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(HttpClientTest, RefusesServersNotChainingToTheCaOrNotNamingTheHost) {
+  TestCa otherCa{"Other CA"};
+  struct Case {
+    const char* what;
+    KeyAndCert serverCert;
+    std::string url;
+  } cases[] = {
+      {"other CA", otherCa.issue("service", {"IP:127.0.0.1"}), "https://127.0.0.1:%d/"},
+      {"wrong name", pki().ca.issue("service", {"DNS:elsewhere.example"}), "https://127.0.0.1:%d/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TlsTestServer server(c.serverCert, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    HttpRequest request = serviceRequest(server);
+    Result<HttpResponse> r = SendHttp(request);
+    ASSERT_FALSE(r.ok());
+    EXPECT_THAT(r.error->message, HasSubstr(request.url));
+    EXPECT_TRUE(server.requests().empty());
+  }
+}
+
+TEST(HttpClientTest, ServerRefusingTheMissingClientCertificateIsAnError) {
+  TlsTestServer server(pki().server, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", pki().ca.certPem());
+  HttpRequest request = serviceRequest(server);
+  request.clientCertPem.clear();
+  request.clientKeyPem.clear();
+  Result<HttpResponse> r = SendHttp(request);
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// A proxy variable naming a closed port: used only when the request asks for the
+// environment's proxies.
+TEST(HttpClientTest, EnvironmentProxyOnlyWhenAsked) {
+  TlsTestServer server(pki().server, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  ScopedEnv https("https_proxy", "http://127.0.0.1:9");
+  ScopedEnv upper("HTTPS_PROXY", "http://127.0.0.1:9");
+  ScopedEnv all("ALL_PROXY", "http://127.0.0.1:9");
+  ScopedEnv noProxy("NO_PROXY", "");
+
+  HttpRequest direct = serviceRequest(server);
+  Result<HttpResponse> directResult = SendHttp(direct);
+  EXPECT_TRUE(directResult.ok()) << directResult.error->message;
+
+  HttpRequest proxied = serviceRequest(server);
+  proxied.useEnvProxy = true;
+  EXPECT_FALSE(SendHttp(proxied).ok());
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Without a CA of its own, the request trusts SSL_CERT_FILE when it is set.
+TEST(HttpClientTest, SystemRootsFollowSslCertFile) {
+  const std::string dir = ::testing::TempDir() + "/http_client_roots";
+  std::filesystem::create_directories(dir);
+  TestCa unrelated{"Unrelated CA"};
+  const std::pair<std::string, bool> cases[] = {{pki().ca.certPem(), true}, {unrelated.certPem(), false}};
+  for (const auto& [bundle, trusted] : cases) {
+    std::ofstream(dir + "/bundle.pem") << bundle;
+    ScopedEnv file("SSL_CERT_FILE", dir + "/bundle.pem");
+    ScopedEnv certDir("SSL_CERT_DIR", dir + "/no-such-dir");
+    TlsTestServer server(pki().server, "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n");
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = server.url("/v2/tlskey/refresh");
+    request.useSystemRoots = true;
+    EXPECT_EQ(SendHttp(request).ok(), trusted);
+  }
+}
+
+TEST(HttpClientTest, CanonicalHeaderNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x-auth-token", "X-Auth-Token"}, {"CONTENT-TYPE", "Content-Type"}, {"accept", "Accept"}, {"a--b", "A--B"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(CanonicalHeaderName(in), out);
+}
+
+}  // namespace
+}  // namespace qc

@@ -1,0 +1,37 @@
+// A one-thread HTTPS server on 127.0.0.1 for tests of the client side: it answers every
+// connection with the same raw bytes and records what it received.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "test_pki.h"
+
+namespace qc::testing {
+
+struct ReceivedRequest {
+  std::string head;           // request line and headers, up to the empty line
+  std::string body;           // as announced by Content-Length
+  std::string clientSubject;  // the client certificate's subject, empty without one
+};
+
+class TlsTestServer {
+ public:
+  // `clientCaPem` not empty: a client certificate issued by that CA is required.
+  TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const std::string& clientCaPem = "");
+  ~TlsTestServer();
+  TlsTestServer(const TlsTestServer&) = delete;
+  TlsTestServer& operator=(const TlsTestServer&) = delete;
+
+  int port() const;
+  std::string url(const std::string& path = "/") const;  // https://127.0.0.1:PORT + path
+  std::vector<ReceivedRequest> requests() const;
+  int connections() const;  // accepted connections, handshakes that failed included
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qc::testing
