@@ -1,0 +1,134 @@
+// The Cloud Foundry CLI check before every command, and the newest-build notice fetched with
+// `curl` before init, info and update.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "build_settings.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+const std::string kLatest = "You are using the latest version of the plug-in.\n";
+const std::string kCfTooOld =
+    "FAILED\nCloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your "
+    "Cloud Foundry CLI installation to continue.\n";
+
+// The notice for a newer build `build`, as the version check prints it.
+std::string newerNotice(const std::string& build) {
+  return "You are using version 0.8.500 of the Qel Containers plug-in.\n"
+         "Version 0.8." +
+         build +
+         " of the plug-in is available for you to install.\n"
+         "Run \"halcyra qc update\" command to update your plug-in to the current version.\n"
+         "You can review the documentation to see the changes that are included in the new version.\n" +
+         std::string(qc::settings::kVersionDocUrl) + "\n\n";
+}
+
+const std::string kUpdateLines = "\nTo update the Qel Containers plug-in, run the following commands:\n\n"
+                                 "halcyra plugin-uninstall Qel-Containers\n"
+                                 "halcyra plugin-install " +
+                                 std::string(qc::settings::kDownloadPrefix) + "windows_x64.exe\n\n";
+
+// A `curl` that serves `body` (a printf format) only when asked for the version file alone.
+void addVersionFile(World& world, const std::string& body, int status = 0) {
+  world.addScript("curl", std::string("[ \"$#\" -eq 1 ] && [ \"$1\" = '") + qc::settings::kVersionFileUrl +
+                              "' ] || { echo \"unexpected arguments: $*\"; exit 0; }\n"
+                              "echo 'progress noise' >&2\n"
+                              "printf '" +
+                              body + "'\nexit " + std::to_string(status) + "\n");
+}
+
+TEST(VersionCheck, AcceptsCfVersion6_11_2AndLater) {
+  struct Case {
+    std::string script;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"echo 'cf version 6.11.2+2a6ad4b-2015-05-21'", true},
+      {"echo 'cf version 6.11.3'", true},
+      {"echo 'cf version 6.12.0'", true},
+      {"echo 'cf version 6.13.0'", true},
+      {"echo 'cf version 7.0.0'", true},
+      {"echo 'cf version 6.11.1'", false},
+      {"echo 'cf version 6.10.0'", false},
+      {"echo 'cf version 6.40.0' >&2", true},          // standard error counts as well
+      {"echo 'cf version 6.40.0'; exit 3", true},      // only the text counts
+      {"echo 'Incorrect Usage'; exit 1", false},       // no version at all
+      {"exit 0", false},
+      {"[ \"$*\" = '-v' ] && echo 'cf version 6.40.0'", true},  // asked with "-v" alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    World world;
+    world.addScript("cf", c.script + "\n");
+    RunResult r = world.run({"update"});
+    EXPECT_EQ(r.out, c.passes ? kLatest : kCfTooOld);
+    EXPECT_EQ(r.status, c.passes ? 0 : 1);
+  }
+}
+
+TEST(VersionCheck, NewerBuildIsAnnouncedAndUpdateExplained) {
+  struct Case {
+    std::string body;
+    int curlStatus;
+    std::string newerBuild;  // empty: counts as current
+  };
+  const Case cases[] = {
+      {"501\\n", 0, "501"},
+      {"\\n\\n600\\n\\n", 0, "600"},
+      {"500\\n", 0, ""},
+      {"499", 0, ""},
+      {"501\\r\\n", 0, ""},  // the carriage return spoils the number
+      {"", 0, ""},
+      {"<html>not found</html>", 0, ""},
+      {"501\\n", 22, ""},  // a failed transfer is no answer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    World world;
+    world.addCfScript();
+    addVersionFile(world, c.body, c.curlStatus);
+    RunResult r = world.run({"update"});
+    EXPECT_EQ(r.out, c.newerBuild.empty() ? kLatest : newerNotice(c.newerBuild) + kUpdateLines);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.find("progress noise"), std::string::npos);
+  }
+}
+
+TEST(VersionCheck, BuildNumberIsTraced) {
+  World world;
+  world.addCfScript();
+  RunResult r = world.run({"update"}, {{"HALCYRA_TRACE", "true"}});  // the default curl fails
+  EXPECT_NE(r.err.find("Build Num(str) []\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Build Num(int) [0]\n"), std::string::npos) << r.err;
+
+  addVersionFile(world, "501\\n");
+  r = world.run({"update"}, {{"HALCYRA_TRACE", "true"}});
+  EXPECT_NE(r.err.find("Build Num(str) [501]\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Build Num(int) [501]\n"), std::string::npos) << r.err;
+}
+
+TEST(VersionCheck, InitAndInfoCheckFirstOtherCommandsNever) {
+  World world;
+  world.addCfScript();
+  world.addDockerScript();
+  world.loginCf();
+  addVersionFile(world, "501\\n");
+  for (const std::string& command : {"init", "info"}) {
+    SCOPED_TRACE(command);
+    RunResult r = world.run({command});
+    EXPECT_EQ(r.out.rfind(newerNotice("501"), 0), 0u) << r.out;
+    EXPECT_GT(r.out.size(), newerNotice("501").size()) << "the command itself went on";
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"group", "list"}, {"ip", "list"}, {"ps"}}) {
+    RunResult r = world.run(args);
+    EXPECT_EQ(r.out.find("of the plug-in is available"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
