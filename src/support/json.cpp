@@ -191,11 +191,22 @@ std::string replaceInvalidUtf8(std::string_view text) {
   return out;
 }
 
-// The document builder of the library, keeping the parse error's message instead of throwing.
+// Deepest nesting of lists and objects a document may have. Writing, copying and comparing
+// documents recurse once per level, so a deeper reply would exhaust the stack.
+constexpr size_t kMaxDepth = 10000;
+
+// The document builder of the library, keeping the parse error's message instead of throwing,
+// and refusing documents nested deeper than kMaxDepth.
 class RecordingParser : public nlohmann::detail::json_sax_dom_parser<SortedJson> {
+  using Base = nlohmann::detail::json_sax_dom_parser<SortedJson>;
+
  public:
-  explicit RecordingParser(SortedJson& root)
-      : nlohmann::detail::json_sax_dom_parser<SortedJson>(root, false) {}
+  explicit RecordingParser(SortedJson& root) : Base(root, false) {}
+
+  bool start_object(std::size_t len) { return enter() && Base::start_object(len); }
+  bool start_array(std::size_t len) { return enter() && Base::start_array(len); }
+  bool end_object() { return leave() && Base::end_object(); }
+  bool end_array() { return leave() && Base::end_array(); }
 
   template <class Exception>
   bool parse_error(std::size_t, const std::string&, const Exception& ex) {
@@ -211,6 +222,20 @@ class RecordingParser : public nlohmann::detail::json_sax_dom_parser<SortedJson>
 
   bool failed = false;
   std::string message;
+
+ private:
+  bool enter() {
+    if (++depth_ <= kMaxDepth) return true;
+    failed = true;
+    message = "exceeded max depth";
+    return false;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+
+  size_t depth_ = 0;
 };
 
 bool foldEqual(std::string_view a, std::string_view b) {

@@ -1,5 +1,6 @@
 #include "support/tab_writer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qc {
@@ -33,26 +34,39 @@ class Formatter {
   void run() { format(0, lines_.size()); }
 
  private:
-  void format(size_t line0, size_t line1) {
-    size_t column = widths_.size();
-    for (size_t row = line0; row < line1; ++row) {
-      if (column + 1 >= lines_[row].size()) continue;
-      // A cell in this column starts a block: write the lines above it first.
-      writeLines(line0, row);
-      line0 = row;
-      int width = minWidth_;
-      for (; row < line1; ++row) {
-        const Line& line = lines_[row];
-        if (column + 1 >= line.size()) break;
-        width = std::max(width, line[column].width + padding_);
+  // One run of lines being aligned in one column: the lines [line0, line1), and the next row
+  // to look at. The column is the frame's depth in the stack.
+  struct Frame {
+    size_t line0, line1, row;
+  };
+
+  // Kept on an explicit stack rather than by recursion: a line may have any number of cells,
+  // and one level per column would let a long line of tabs exhaust the call stack.
+  void format(size_t first, size_t last) {
+    std::vector<Frame> stack{{first, last, first}};
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      const size_t column = widths_.size();
+      while (f.row < f.line1 && column + 1 >= lines_[f.row].size()) ++f.row;
+      if (f.row == f.line1) {
+        writeLines(f.line0, f.line1);
+        stack.pop_back();
+        if (!stack.empty()) widths_.pop_back();
+        continue;
       }
+      // A cell in this column starts a block: write the lines above it first.
+      writeLines(f.line0, f.row);
+      const size_t begin = f.row;
+      int width = minWidth_;
+      size_t end = begin;
+      for (; end < f.line1 && column + 1 < lines_[end].size(); ++end) {
+        width = std::max(width, lines_[end][column].width + padding_);
+      }
+      // The block's lines are aligned one column further in; this run goes on after them.
+      f.line0 = f.row = end;
       widths_.push_back(width);
-      format(line0, row);
-      widths_.pop_back();
-      line0 = row;
-      if (row == line1) break;
+      stack.push_back(Frame{begin, end, begin});
     }
-    writeLines(line0, line1);
   }
 
   void writeLines(size_t line0, size_t line1) {
