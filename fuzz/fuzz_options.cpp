@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = qc::json::Compact(body.value);
   std::optional<qc::json::SortedJson> back = qc::json::Parse(text);
   require(back.has_value(), "the request body is JSON");
-  require(qc::json::Compact(*back) == text, "the request body reads back as written");
+  // Invalid UTF-8 in a value is written as \ufffd, so compare documents, not the first text.
+  require(qc::json::Parse(qc::json::Compact(*back)) == back, "the request body reads back as written");
   return 0;
 }
