@@ -1,7 +1,9 @@
 #include "faults.h"
 
 #include <openssl/ssl.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -19,14 +21,19 @@ bool pathMatches(const std::string& pattern, const std::string& path) {
   return pattern == path;
 }
 
-// Makes the next close of the connection send a TCP reset instead of an orderly end.
-void armReset(const httplib::Request& req, bool shutdownNow) {
+// Resets the connection at once: with a zero linger time the socket's last close sends a TCP
+// reset, and putting /dev/null in place of the descriptor is that last close. The server
+// library goes on with the descriptor number and writes its remaining bytes into /dev/null.
+void resetNow(const httplib::Request& req) {
   if (!req.ssl) return;
   int fd = SSL_get_fd(req.ssl);
   if (fd < 0) return;
   linger lg{1, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
-  if (shutdownNow) ::shutdown(fd, SHUT_RDWR);
+  int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devNull < 0) return;
+  ::dup2(devNull, fd);
+  ::close(devNull);
 }
 
 // Replaces the response body by a provider that sends only part of it and then fails, which
@@ -41,7 +48,7 @@ void cutBody(const httplib::Request& req, httplib::Response& res, const Fault& f
   res.body.clear();
   res.set_content_provider(total, type, [body, cut, reset, &req](size_t offset, size_t, httplib::DataSink& sink) {
     if (offset < cut) sink.write(body.data() + offset, cut - offset);
-    if (reset) armReset(req, false);
+    if (reset) resetNow(req);
     return false;
   });
 }
@@ -122,7 +129,7 @@ void InstallFaultHooks(httplib::Server& server, FaultTable& faults, const std::s
     if (!current) return httplib::Server::HandlerResponse::Unhandled;
     if (current->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(current->delayMs));
     if (current->drop) {
-      armReset(req, true);
+      resetNow(req);
       res.status = 500;
       return httplib::Server::HandlerResponse::Handled;
     }

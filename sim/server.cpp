@@ -73,6 +73,12 @@ struct Simulator::Impl {
     s.set_keep_alive_timeout(2);
     s.set_logger([this, port](const httplib::Request& req, const httplib::Response& res) { log->Add(port, req, res); });
     s.set_error_handler(notFoundBody);
+    // Address reuse only: the library's default also sets SO_REUSEPORT, which would let a
+    // second simulator share the ports instead of failing to start.
+    s.set_socket_options([](int sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
   }
 };
 

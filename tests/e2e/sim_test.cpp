@@ -1,0 +1,385 @@
+// The simulator itself, driven through curl, openssl and the Docker CLI, and the harness that
+// the other integration tests stand on.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+using nlohmann::json;
+
+struct Http {
+  int code = 0;       // HTTP status, 0 when no answer
+  int curlExit = -1;  // curl's exit status (18 partial body, 35/56 TLS or receive failure, 52 empty reply)
+  std::string body;
+};
+
+// One request with the real curl. `certs` null: no client certificate is presented.
+Http curl(World& w, const std::string& method, const std::string& url, const Sim::ClientCerts* certs,
+          const std::vector<std::string>& headers = {}, const std::string& body = "", const std::string& ca = "") {
+  std::vector<std::string> argv{"/usr/bin/curl", "-s", "-X", method, "-o", "-", "-w", "\n%{http_code}", "--noproxy", "*"};
+  argv.insert(argv.end(), {"--cacert", ca.empty() && certs ? certs->ca : ca});
+  if (certs) argv.insert(argv.end(), {"--cert", certs->cert, "--key", certs->key});
+  for (const auto& h : headers) argv.insert(argv.end(), {"-H", h});
+  if (!body.empty()) argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", body});
+  argv.push_back(url);
+  RunResult r = w.runProgram(argv);
+  Http out;
+  out.curlExit = r.status;
+  auto nl = r.out.rfind('\n');
+  if (nl == std::string::npos) return out;
+  out.code = std::atoi(r.out.c_str() + nl + 1);
+  out.body = r.out.substr(0, nl);
+  return out;
+}
+
+const std::string kApi = "https://127.0.0.1:8443";
+const std::string kRefresh = "https://127.0.0.1/v2/tlskey/refresh";
+const std::vector<std::string> kAuth = {"X-Auth-Token: test-token", "X-Auth-Project-Id: space-guid"};
+
+class SimTest : public ::testing::Test {
+ protected:
+  World world;
+};
+
+// ---- harness ----
+
+TEST_F(SimTest, RunCapturesStreamsStatusAndInputWithTheWorldsEnvironment) {
+  ::setenv("HALCYRA_TRACE", "true", 1);  // the world's runs must not inherit it
+  RunResult r = world.runProgram({"/bin/sh", "-c", "cat; echo \"$HOME|$TZ|${HALCYRA_TRACE-unset}|$EXTRA\" >&2; exit 3"},
+                                 {{"EXTRA", "x"}}, "fed input");
+  ::unsetenv("HALCYRA_TRACE");
+  EXPECT_EQ(r.out, "fed input");
+  EXPECT_EQ(r.err, world.home() + "|UTC|unset|x\n");
+  EXPECT_EQ(r.status, 3);
+
+  RunResult unset = world.runProgram({"/bin/sh", "-c", "echo ${HOME-none}"}, {{"HOME", World::unsetEnv}});
+  EXPECT_EQ(unset.out, "none\n");
+  RunResult missing = world.runProgram({"no-such-program-anywhere"});
+  EXPECT_EQ(missing.status, 127);
+}
+
+TEST_F(SimTest, ScriptsOnPathShadowSystemProgramsAndCurlStaysLocal) {
+  world.addScript("cf", "echo from-script \"$@\"\n");
+  RunResult r = world.runProgram({"cf", "-v"});
+  EXPECT_EQ(r.out, "from-script -v\n");
+  EXPECT_NE(world.runProgram({"curl", "https://example.invalid/"}).status, 0);
+  world.addCfScript("6.11.2");
+  EXPECT_NE(world.runProgram({"cf", "-v"}).out.find("version 6.11.2"), std::string::npos);
+}
+
+TEST_F(SimTest, LoginCfWritesALoggedInConfiguration) {
+  world.loginCf("https://api.example", "bearer abc", "o-1", "myorg", "s-1", "myspace");
+  json cfg = json::parse(world.readFile(".cf/config.json"));
+  EXPECT_EQ(cfg["ConfigVersion"], 3);
+  EXPECT_EQ(cfg["Target"], "https://api.example");
+  EXPECT_FALSE(cfg["ApiVersion"].get<std::string>().empty());
+  EXPECT_EQ(cfg["AccessToken"], "bearer abc");
+  EXPECT_EQ(cfg["OrganizationFields"]["Guid"], "o-1");
+  EXPECT_EQ(cfg["OrganizationFields"]["Name"], "myorg");
+  EXPECT_EQ(cfg["SpaceFields"]["Guid"], "s-1");
+  EXPECT_EQ(cfg["SpaceFields"]["Name"], "myspace");
+}
+
+// ---- start, certificates, refresh ----
+
+TEST_F(SimTest, StartsWithItsCaAndReusesTheStoredCertificates) {
+  std::string ca, server;
+  {
+    Sim sim(world);
+    ca = world.readFile(sim.caFile());
+    server = world.readFile(sim.stateDir() + "/server.pem");
+    EXPECT_EQ(world.baseEnv()["SSL_CERT_FILE"], sim.caFile());
+    RunResult verify = world.runProgram({"openssl", "verify", "-CAfile", sim.caFile(), sim.stateDir() + "/server.pem"});
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+  }
+  EXPECT_EQ(world.baseEnv().count("SSL_CERT_FILE"), 0u);
+  Sim again(world);
+  EXPECT_EQ(world.readFile(again.caFile()), ca);
+  EXPECT_EQ(world.readFile(again.stateDir() + "/server.pem"), server);
+}
+
+TEST_F(SimTest, ATakenPortIsAClearErrorWithStatusOne) {
+  Sim sim(world);
+  RunResult second =
+      world.runProgram({QC_SIM_BIN, "--state-dir", world.root() + "/other-state", "--admin-port", "0"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:8443"), std::string::npos) << second.err;
+}
+
+TEST_F(SimTest, RefreshChecksTokenAndSpace) {
+  Sim sim(world, {"--token", "good"});
+  struct Case {
+    std::vector<std::string> headers;
+    int code;
+  } cases[] = {
+      {{"X-Auth-Token: good", "X-Auth-Project-Id: s1"}, 201},
+      {{"X-Auth-Token: bad", "X-Auth-Project-Id: s1"}, 401},
+      {{"X-Auth-Project-Id: s1"}, 401},
+      {{"X-Auth-Token: good"}, 401},
+      {{"X-Auth-Token: good", "X-Auth-Project-Id:"}, 401},
+  };
+  for (const auto& c : cases) {
+    Http r = curl(world, "PUT", kRefresh, nullptr, c.headers, "", sim.caFile());
+    EXPECT_EQ(r.code, c.code) << ::testing::PrintToString(c.headers) << r.body;
+  }
+}
+
+TEST_F(SimTest, RefreshIssuesAClientCertificateTheApiAccepts) {
+  Sim sim(world);
+  Http r = curl(world, "PUT", kRefresh, nullptr, {"X-Auth-Token: t", "X-Auth-Project-Id: space-guid"}, "", sim.caFile());
+  ASSERT_EQ(r.code, 201) << r.body;
+  json set = json::parse(r.body);
+  EXPECT_EQ(set["reg_host"], "registry.sim.local");
+  EXPECT_EQ(set["ca_cert"], world.readFile(sim.caFile()));
+  Sim::ClientCerts certs{world.root() + "/c/ca.pem", world.root() + "/c/cert.pem", world.root() + "/c/key.pem"};
+  world.writeFile(certs.ca, set["ca_cert"]);
+  world.writeFile(certs.cert, set["user_cert"]);
+  world.writeFile(certs.key, set["user_key"]);
+  EXPECT_EQ(world.runProgram({"openssl", "verify", "-CAfile", certs.ca, certs.cert}).status, 0);
+
+  // The certificate names its space: a request without space header lands there.
+  EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/usage", &certs).code, 200);
+  sim.admin("POST", "/admin/spaces/space-guid", R"({"namespace":"seeded_ns"})");
+  Http ns = curl(world, "GET", kApi + "/v3/registry/namespaces", &certs);
+  EXPECT_EQ(json::parse(ns.body)["namespace"], "seeded_ns");
+
+  // Without a client certificate the API port refuses the connection.
+  Http bare = curl(world, "GET", kApi + "/v3/containers/usage", nullptr, {}, "", sim.caFile());
+  EXPECT_EQ(bare.code, 0);
+  EXPECT_NE(bare.curlExit, 0);
+}
+
+TEST_F(SimTest, RefreshRefusesWithoutNamespaceWhenAsked) {
+  {
+    Sim sim(world, {"--no-namespace"});
+    Http r = curl(world, "PUT", kRefresh, nullptr, kAuth, "", sim.caFile());
+    EXPECT_EQ(r.code, 401);
+    EXPECT_NE(r.body.find("AUTH_WITH_NO_NAMESPACE"), std::string::npos);
+  }
+  Sim sim(world, {"--require-namespace"});
+  Http before = curl(world, "PUT", kRefresh, nullptr, kAuth, "", sim.caFile());
+  EXPECT_EQ(before.code, 401);
+  EXPECT_NE(before.body.find("AUTH_WITH_NO_NAMESPACE"), std::string::npos);
+  sim.admin("POST", "/admin/spaces/space-guid", R"({"namespace":"ns_one"})");
+  EXPECT_EQ(curl(world, "PUT", kRefresh, nullptr, kAuth, "", sim.caFile()).code, 201);
+}
+
+// ---- the service API ----
+
+TEST_F(SimTest, GroupLifecycleKeepsInstancesAddressesAndUsageConsistent) {
+  Sim sim(world);
+  auto certs = sim.clientCerts();
+  std::string group = R"({"Autorecovery":"false","Cmd":["run"],"CpuShares":1024,"Env":null,"Image":"registry.sim.local/ns/app",
+    "Memory":256,"Name":"web","NumberCpus":4,"NumberInstances":{"Desired":"3","Max":"4","Min":"1"},"Port":8080,
+    "Route":{"domain":"example.test","host":"www"},"Volumes":null,"WorkingDir":""})";
+  Http created = curl(world, "POST", kApi + "/v3/containers/groups", &certs, {}, group);
+  ASSERT_EQ(created.code, 201) << created.body;
+  EXPECT_EQ(curl(world, "POST", kApi + "/v3/containers/groups", &certs, {}, group).code, 409);
+
+  Http inst = curl(world, "GET", kApi + "/v3/containers/json?group=web", &certs, kAuth);
+  ASSERT_EQ(inst.code, 200);
+  json instances = json::parse(inst.body);
+  ASSERT_EQ(instances.size(), 3u);
+  EXPECT_EQ(instances[0]["Group"]["Name"], "web");
+  EXPECT_EQ(instances[0]["Ports"], json::array({8080}));
+  std::string firstId = instances[0]["Id"];
+
+  Http ip = curl(world, "POST", kApi + "/v3/containers/floating-ips/request", &certs, kAuth);
+  ASSERT_EQ(ip.code, 200);
+  EXPECT_EQ(curl(world, "POST", kApi + "/v3/containers/" + firstId + "/floating-ips/" + ip.body + "/bind", &certs, kAuth).code,
+            204);
+  EXPECT_EQ(curl(world, "POST", kApi + "/v3/containers/web-2/floating-ips/" + ip.body + "/bind", &certs, kAuth).code, 409);
+  json ips = json::parse(curl(world, "GET", kApi + "/v3/containers/floating-ips?all=true", &certs, kAuth).body);
+  ASSERT_EQ(ips.size(), 1u);
+  EXPECT_EQ(ips[0]["Bindings"]["ContainerId"], firstId);
+
+  json usage = json::parse(curl(world, "GET", kApi + "/v3/containers/usage", &certs).body);
+  EXPECT_EQ(usage["Usage"]["containers"], 3);
+  EXPECT_EQ(usage["Usage"]["memory_MB"], 768);
+  EXPECT_EQ(usage["Usage"]["floating_ips"], 1);
+
+  EXPECT_EQ(curl(world, "PATCH", kApi + "/v3/containers/groups/web", &certs, kAuth, R"({"NumberInstances":{"Desired":"1"}})").code,
+            204);
+  EXPECT_EQ(json::parse(curl(world, "GET", kApi + "/v3/containers/json?group=web", &certs, kAuth).body).size(), 1u);
+  EXPECT_EQ(curl(world, "PATCH", kApi + "/v3/containers/groups/web", &certs, kAuth, R"({"NumberInstances":{"Min":"abc"}})").code,
+            400);
+
+  EXPECT_EQ(curl(world, "POST", kApi + "/v3/containers/groups/web/unmaproute", &certs, {},
+                 R"({"domain":"example.test","host":"www"})").code,
+            200);
+  EXPECT_EQ(curl(world, "POST", kApi + "/v3/containers/groups/web/maproute", &certs, {},
+                 R"({"domain":"example.test","host":"api"})").code,
+            201);
+  EXPECT_EQ(json::parse(curl(world, "GET", kApi + "/v3/containers/groups/web", &certs, kAuth).body)["Routes"],
+            "api.example.test");
+
+  EXPECT_EQ(curl(world, "DELETE", kApi + "/v3/containers/groups/web", &certs, kAuth).code, 204);
+  EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/json?group=web", &certs, kAuth).code, 404);
+  ips = json::parse(curl(world, "GET", kApi + "/v3/containers/floating-ips?all=true", &certs, kAuth).body);
+  EXPECT_EQ(ips[0]["Bindings"]["ContainerId"], "");  // the address outlives its container, unbound
+}
+
+TEST_F(SimTest, MissingThingsAre404AndConflicts409WithABody) {
+  Sim sim(world);
+  auto certs = sim.clientCerts();
+  ASSERT_EQ(curl(world, "POST", kApi + "/v3/volumes/create?name=data", &certs, kAuth).code, 201);
+  ASSERT_EQ(curl(world, "PUT", kApi + "/v3/registry/namespaces/first_ns", &certs, kAuth).code, 201);
+  struct Case {
+    const char* method;
+    std::string path;
+    int code;
+  } cases[] = {
+      {"GET", "/v3/containers/groups/nope", 404},
+      {"DELETE", "/v3/containers/groups/nope", 404},
+      {"GET", "/v3/containers/nope/logs", 404},
+      {"GET", "/v3/volumes/nope/json", 404},
+      {"DELETE", "/v3/volumes/nope", 404},
+      {"POST", "/v3/containers/floating-ips/203.0.113.99/release", 404},
+      {"POST", "/v3/containers/nope/floating-ips/203.0.113.99/bind", 404},
+      {"GET", "/v3/no/such/path", 404},
+      {"POST", "/v3/volumes/create?name=data", 409},
+      {"PUT", "/v3/registry/namespaces/second_ns", 409},
+      {"PUT", "/v3/registry/namespaces/X!", 400},
+  };
+  for (const auto& c : cases) {
+    Http r = curl(world, c.method, kApi + c.path, &certs, kAuth);
+    EXPECT_EQ(r.code, c.code) << c.method << " " << c.path;
+    EXPECT_FALSE(r.body.empty()) << c.method << " " << c.path;
+  }
+  EXPECT_EQ(json::parse(curl(world, "GET", kApi + "/v3/volumes/data/json", &certs, kAuth).body)["volName"], "data");
+}
+
+TEST_F(SimTest, TokenRulesFollowWhatEachCommandSends) {
+  Sim sim(world, {"--token", "good"});
+  auto certs = sim.clientCerts();
+  struct Case {
+    const char* method;
+    const char* path;
+    std::vector<std::string> headers;
+    int code;
+  } cases[] = {
+      {"GET", "/v3/containers/groups", {"X-Auth-Token: good"}, 200},
+      {"GET", "/v3/containers/groups", {}, 401},
+      {"GET", "/v3/containers/groups", {"X-Auth-Token: bad"}, 401},
+      {"GET", "/v3/containers/usage", {}, 200},  // info sends no token
+      {"GET", "/v3/containers/usage", {"X-Auth-Token: bad"}, 401},
+      {"GET", "/v3/containers/messages", {}, 200},
+      {"GET", "/v3/volumes/json", {}, 401},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(curl(world, c.method, kApi + c.path, &certs, c.headers).code, c.code)
+        << c.method << " " << c.path << " " << ::testing::PrintToString(c.headers);
+  }
+}
+
+TEST_F(SimTest, LogsMessagesAndTheRequestRecordComeFromAdminSeeding) {
+  Sim sim(world);
+  auto certs = sim.clientCerts();
+  ASSERT_EQ(curl(world, "POST", kApi + "/v3/containers/groups", &certs, {},
+                 R"({"Name":"g","Image":"ubuntu","Memory":64,"NumberInstances":{"Desired":"1"}})").code,
+            201);
+  sim.admin("POST", "/admin/spaces/space-guid", R"({"logs":{"g-1":{"stdout":"out line\n","stderr":"err line\n"}}})");
+  EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/g-1/logs", &certs, kAuth).body, "out line\n");
+  EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/g-1/logs?stderr", &certs, kAuth).body, "err line\n");
+
+  EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/messages", &certs).body, "[]");
+  sim.admin("POST", "/admin/messages", R"([{"message":"maintenance","created_date":"2024-05-01"}])");
+  json msgs = json::parse(curl(world, "GET", kApi + "/v3/containers/messages", &certs).body);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0]["message"], "maintenance");
+
+  json log = json::parse(sim.admin("GET", "/admin/requests"));
+  ASSERT_FALSE(log.empty());
+  const json& last = log.back();
+  EXPECT_EQ(last["path"], "/v3/containers/messages");
+  EXPECT_EQ(last["port"], "api");
+
+  sim.admin("POST", "/admin/reset");
+  EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/messages", &certs).body, "[]");
+  EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/g-1/logs", &certs, kAuth).code, 404);
+  EXPECT_THROW(sim.admin("POST", "/admin/faults", "{\"status\":500}"), std::runtime_error);  // no path
+  EXPECT_EQ(sim.lastAdminStatus(), 400);
+}
+
+// ---- faults ----
+
+TEST_F(SimTest, FaultsReplaceCutOrDropAnswersAndAreCounted) {
+  Sim sim(world);
+  auto certs = sim.clientCerts();
+  const std::string usage = kApi + "/v3/containers/usage";
+  sim.admin("POST", "/admin/faults",
+            R"({"path":"/v3/containers/usage","method":"GET","status":500,"body":"boom %s","count":1})");
+  Http first = curl(world, "GET", usage, &certs);
+  EXPECT_EQ(first.code, 500);
+  EXPECT_EQ(first.body, "boom %s");
+  EXPECT_EQ(curl(world, "GET", usage, &certs).code, 200);  // used up
+
+  struct Case {
+    const char* fault;
+    int curlExit;  // 18: body shorter than announced; 56: receive failure; 52: nothing answered
+  } cases[] = {
+      {R"({"path":"/v3/containers/usage","truncate_at":10})", 18},
+      {R"({"path":"/v3/containers/usage","reset":true,"truncate_at":5})", 56},
+      {R"({"path":"/v3/containers/*","drop":true})", 0},
+  };
+  for (const auto& c : cases) {
+    sim.admin("DELETE", "/admin/faults");
+    sim.admin("POST", "/admin/faults", c.fault);
+    Http r = curl(world, "GET", usage, &certs);
+    if (c.curlExit)
+      EXPECT_EQ(r.curlExit, c.curlExit) << c.fault;
+    else
+      EXPECT_NE(r.curlExit, 0) << c.fault;
+  }
+  sim.admin("DELETE", "/admin/faults");
+  EXPECT_EQ(curl(world, "GET", usage, &certs).code, 200);
+}
+
+TEST_F(SimTest, FaultsFromTheCommandLineApplyFromTheStart) {
+  Sim sim(world, {"--fault", R"({"port":"refresh","path":"/v2/tlskey/refresh","status":503,"body":"later"})"});
+  Http refused = curl(world, "PUT", kRefresh, nullptr, kAuth, "", sim.caFile());
+  EXPECT_EQ(refused.code, 503);
+  EXPECT_EQ(refused.body, "later");
+}
+
+// ---- Docker Engine API ----
+
+TEST_F(SimTest, DockerCliListsTheSpacesContainersAndImages) {
+  if (::access("/usr/local/bin/docker", X_OK) != 0 && ::access("/usr/bin/docker", X_OK) != 0)
+    GTEST_SKIP() << "no Docker CLI installed";
+  Sim sim(world);
+  auto certs = sim.clientCerts();
+  ASSERT_EQ(curl(world, "POST", kApi + "/v3/containers/groups", &certs, {},
+                 R"({"Name":"dock","Image":"registry.sim.local/ns/web","Memory":128,"NumberInstances":{"Desired":"2"}})").code,
+            201);
+  std::string docker = ::access("/usr/local/bin/docker", X_OK) == 0 ? "/usr/local/bin/docker" : "/usr/bin/docker";
+  std::vector<std::string> base{docker,  "--tlsverify", "--tlscacert=" + certs.ca, "--tlscert=" + certs.cert,
+                                "--tlskey=" + certs.key, "-H=127.0.0.1:8443"};
+  auto run = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv = base;
+    argv.insert(argv.end(), args.begin(), args.end());
+    return world.runProgram(argv);
+  };
+  RunResult ps = run({"ps", "--format", "{{.Names}} {{.Image}}"});
+  ASSERT_EQ(ps.status, 0) << ps.err;
+  EXPECT_EQ(ps.out, "dock-1 registry.sim.local/ns/web\ndock-2 registry.sim.local/ns/web\n");
+  RunResult images = run({"images", "--format", "{{.Repository}}:{{.Tag}}"});
+  ASSERT_EQ(images.status, 0) << images.err;
+  EXPECT_EQ(images.out, "registry.sim.local/ns/web:latest\n");
+  RunResult info = run({"info", "--format", "{{.Containers}} {{.ContainersRunning}}"});
+  EXPECT_EQ(info.out, "2 2\n") << info.err;
+  RunResult version = run({"version", "--format", "{{.Server.APIVersion}}"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_FALSE(version.out.empty());
+  RunResult missing = run({"inspect", "nothing-here"});
+  EXPECT_EQ(missing.status, 1);
+}
+
+}  // namespace
+}  // namespace e2e
