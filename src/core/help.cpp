@@ -1,6 +1,7 @@
 // The help text, the help command and the fixed usage lines.
 #include "core/help.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -68,9 +69,7 @@ constexpr std::array<const char*, 14> kFixedUsages = {
     "%s route unmap [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
 };
 
-}  // namespace
-
-std::string BuildHelpContent() {
+std::string buildHelpContent() {
   const std::string prefix = kCommandPrefix;
   std::string text = prefix + " COMMAND [COMMAND OPTIONS] [ARGUMENTS...]\n\nQel Containers commands:\n\n";
   for (const auto& [entry, description] : kHelpEntries) {
@@ -87,7 +86,9 @@ std::string BuildHelpContent() {
   return text;
 }
 
-void InitHelpContent() { helpContent = BuildHelpContent(); }
+}  // namespace
+
+void InitHelpContent() { helpContent = buildHelpContent(); }
 
 int answerHelp(const MultiCmd& cmd, const Args& args) {
   if (args.size() <= 1) {

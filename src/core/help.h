@@ -11,11 +11,9 @@ namespace qc {
 // The prefix of every command the user types.
 inline constexpr const char* kCommandPrefix = "halcyra qc";
 
-// The help text, filled once at start-up by InitHelpContent.
+// The help text (36 lines, the last two empty), filled once at start-up by InitHelpContent.
 extern std::string helpContent;
 void InitHelpContent();
-// The help text itself (36 lines, the last two empty).
-std::string BuildHelpContent();
 
 // Answers the help command; `args` starts with "help" (verbose switch already removed).
 // "help" alone prints the help text and "help COMMAND" the command's name, description and

@@ -31,6 +31,10 @@ std::string systemErrorText(int err) {
 class loggerImpl : public Printer {
  public:
   explicit loggerImpl(int fd) : fd_(fd) {}
+  // A file the logger opened is released with it; standard error is closed only by Close.
+  ~loggerImpl() override {
+    if (fd_ > STDERR_FILENO) ::close(fd_);
+  }
 
   void Print(std::initializer_list<FmtArg> v) override {
     std::string text;
