@@ -105,7 +105,13 @@ MaybeError CfConfigReader::load() {
 
 MaybeError CfConfigReader::write() {
   data_.ConfigVersion = kCfConfigVersion;
-  return WriteFileAtomically(path_, json::Indented(data_.ToJson()), 0600);
+  std::string text;
+  try {
+    text = json::Indented(data_.ToJson());
+  } catch (const std::exception& e) {
+    return Error(e.what(), "json");
+  }
+  return WriteFileAtomically(path_, text, 0600);
 }
 
 void CfConfigReader::report(const Error& err) {

@@ -1,3 +1,8 @@
+// GCC 12 with sanitizers reports false "maybe uninitialized" warnings inside <regex>.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "config/jsonpath.h"
 
 #include <charconv>

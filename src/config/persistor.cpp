@@ -22,9 +22,29 @@ MaybeError DiskPersistor::Load(json::SortedJson& retVal) {
   return std::nullopt;
 }
 
-MaybeError DiskPersistor::Save(const json::Json& data) { return saveText(json::Indented(data)); }
+namespace {
 
-MaybeError DiskPersistor::Save(const json::SortedJson& data) { return saveText(json::Indented(data)); }
+// The indented text of `data`, or the encoder's error (nothing is written then).
+template <class J>
+Result<std::string> encode(const J& data) {
+  try {
+    return {json::Indented(data), std::nullopt};
+  } catch (const std::exception& e) {
+    return {std::string(), Error(e.what(), kErrJson)};
+  }
+}
+
+}  // namespace
+
+MaybeError DiskPersistor::Save(const json::Json& data) {
+  Result<std::string> text = encode(data);
+  return text.error ? text.error : saveText(text.value);
+}
+
+MaybeError DiskPersistor::Save(const json::SortedJson& data) {
+  Result<std::string> text = encode(data);
+  return text.error ? text.error : saveText(text.value);
+}
 
 MaybeError DiskPersistor::saveText(const std::string& text) {
   struct stat st;
