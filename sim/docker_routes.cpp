@@ -10,11 +10,13 @@ namespace {
 
 constexpr const char* kApiVersion = "1.41";
 constexpr const char* kMinApiVersion = "1.24";
-// Docker API paths carry an optional version prefix such as "/v1.41".
-#define DOCKER_PATH(p) "(?:/v1\\.[0-9]+)?" p
 
-// A stable image identifier made from the image name (FNV-1a, widened to 64 hex digits).
-std::string imageId(const std::string& image) {
+}  // namespace
+
+std::string DockerPath(const std::string& path) { return "(?:/v1\\.[0-9]+)?" + path; }
+
+// FNV-1a of the name, widened to 64 hex digits.
+std::string DockerImageId(const std::string& image) {
   std::string out = "sha256:";
   std::uint64_t h = 1469598103934665603ULL;
   for (int round = 0; round < 4; ++round) {
@@ -25,6 +27,8 @@ std::string imageId(const std::string& image) {
   }
   return out;
 }
+
+namespace {
 
 void ping(Call& c) {
   c.res.set_header("API-Version", kApiVersion);
@@ -114,33 +118,6 @@ void info(Call& c) {
   });
 }
 
-void containers(Call& c) {
-  c.sim.store.withSpace(c.space, [&](Space& s) {
-    Json out = Json::array();
-    for (const auto& ct : s.containers) {
-      Json ports = Json::array();
-      for (long p : ct.ports) ports.push_back({{"PrivatePort", p}, {"Type", "tcp"}});
-      std::string publicIp = s.publicIpOf(ct.id);
-      if (!publicIp.empty())
-        for (long p : ct.ports) ports.push_back({{"IP", publicIp}, {"PrivatePort", p}, {"PublicPort", p}, {"Type", "tcp"}});
-      out.push_back({{"Id", ct.id},
-                     {"Names", Json::array({"/" + ct.name})},
-                     {"Image", ct.image},
-                     {"ImageID", imageId(ct.image)},
-                     {"Command", ct.command},
-                     {"Created", ct.created},
-                     {"Ports", ports},
-                     {"Labels", {{"group", ct.groupName}}},
-                     {"State", "running"},
-                     {"Status", "Up"},
-                     {"HostConfig", {{"NetworkMode", "default"}}},
-                     {"NetworkSettings", {{"Networks", {{"default", {{"IPAddress", ct.ip}}}}}}},
-                     {"Mounts", Json::array()}});
-    }
-    ReplyJson(c.res, 200, out);
-  });
-}
-
 void images(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     std::set<std::string> seen;
@@ -148,7 +125,7 @@ void images(Call& c) {
     for (const auto& ct : s.containers) {
       if (!seen.insert(ct.image).second) continue;
       std::string tag = ct.image.find(':', ct.image.rfind('/') + 1) == std::string::npos ? ct.image + ":latest" : ct.image;
-      out.push_back({{"Id", imageId(ct.image)},
+      out.push_back({{"Id", DockerImageId(ct.image)},
                      {"ParentId", ""},
                      {"RepoTags", Json::array({tag})},
                      {"RepoDigests", Json::array()},
@@ -163,16 +140,35 @@ void images(Call& c) {
   });
 }
 
+void inspectImage(Call& c) {
+  c.sim.store.withSpace(c.space, [&](Space& s) {
+    std::string name = c.param(1);
+    for (const auto& ct : s.containers) {
+      if (ct.image != name && ct.image + ":latest" != name && DockerImageId(ct.image) != name) continue;
+      return ReplyJson(c.res, 200,
+                       {{"Id", DockerImageId(ct.image)},
+                        {"RepoTags", Json::array({ct.image})},
+                        {"RepoDigests", Json::array()},
+                        {"Created", "2024-01-01T00:00:00Z"},
+                        {"Os", "linux"},
+                        {"Architecture", "amd64"},
+                        {"Size", 0},
+                        {"Config", {{"Cmd", Json::array()}, {"Env", Json::array()}}}});
+    }
+    ReplyJson(c.res, 404, {{"message", "No such image: " + name}});
+  });
+}
+
 }  // namespace
 
 std::vector<RouteDef> DockerRoutes() {
   using T = TokenRule;
   return {
-      {"GET", DOCKER_PATH("/_ping"), T::Ignored, ping},
-      {"GET", DOCKER_PATH("/version"), T::Ignored, version},
-      {"GET", DOCKER_PATH("/info"), T::Ignored, info},
-      {"GET", DOCKER_PATH("/containers/json"), T::Ignored, containers},
-      {"GET", DOCKER_PATH("/images/json"), T::Ignored, images},
+      {"GET", DockerPath("/_ping"), T::Ignored, ping},
+      {"GET", DockerPath("/version"), T::Ignored, version},
+      {"GET", DockerPath("/info"), T::Ignored, info},
+      {"GET", DockerPath("/images/json"), T::Ignored, images},
+      {"GET", DockerPath("/images/(.+)/json"), T::Ignored, inspectImage},
   };
 }
 

@@ -82,12 +82,13 @@ void Register(httplib::Server& server, SimParts& sim, const std::vector<RouteDef
       route.handle(call);
     };
     std::string m = route.method;
-    if (m == "GET") server.Get(route.pattern, handler);
-    else if (m == "POST") server.Post(route.pattern, handler);
-    else if (m == "PUT") server.Put(route.pattern, handler);
-    else if (m == "PATCH") server.Patch(route.pattern, handler);
-    else if (m == "DELETE") server.Delete(route.pattern, handler);
-    else if (m == "OPTIONS") server.Options(route.pattern, handler);
+    const std::string& p = route.pattern;
+    if (m == "GET") server.Get(p, handler);
+    else if (m == "POST") server.Post(p, handler);
+    else if (m == "PUT") server.Put(p, handler);
+    else if (m == "PATCH") server.Patch(p, handler);
+    else if (m == "DELETE") server.Delete(p, handler);
+    else if (m == "OPTIONS") server.Options(p, handler);
   }
 }
 

@@ -43,7 +43,7 @@ struct Call {
 
 struct RouteDef {
   const char* method;  // GET, POST, PUT, PATCH, DELETE, HEAD
-  const char* pattern;  // regular expression matched against the whole path
+  std::string pattern;  // regular expression matched against the whole path
   TokenRule token;
   std::function<void(Call&)> handle;
 };
@@ -74,6 +74,12 @@ void ReplyText(httplib::Response& res, int status, const std::string& text);
 std::vector<RouteDef> GroupRoutes();
 std::vector<RouteDef> ResourceRoutes();
 std::vector<RouteDef> DockerRoutes();
+std::vector<RouteDef> DockerContainerRoutes();
+
+// Docker API paths carry an optional version prefix such as "/v1.41".
+std::string DockerPath(const std::string& path);
+// A stable image identifier made from the image name.
+std::string DockerImageId(const std::string& image);
 std::vector<RouteDef> RefreshRoutes();
 
 }  // namespace qc::sim

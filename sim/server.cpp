@@ -119,7 +119,7 @@ bool Simulator::Prepare(std::string& error) {
   m.common(*m.refresh, "refresh");
   InstallFaultHooks(*m.api, m.faults, "api");
   InstallFaultHooks(*m.refresh, m.faults, "refresh");
-  for (const auto& table : {GroupRoutes(), ResourceRoutes(), DockerRoutes()}) Register(*m.api, *m.parts, table);
+  for (const auto& table : {GroupRoutes(), ResourceRoutes(), DockerRoutes(), DockerContainerRoutes()}) Register(*m.api, *m.parts, table);
   Register(*m.refresh, *m.parts, RefreshRoutes());
   if (m.opts.adminPort != 0) {
     m.admin = std::make_unique<httplib::Server>();

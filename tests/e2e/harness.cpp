@@ -307,6 +307,11 @@ void World::addScript(const std::string& name, const std::string& body) {
   fs::permissions(path, fs::perms(0755));
 }
 
+void World::removeScript(const std::string& name) {
+  std::error_code ec;
+  fs::remove(binDir_ + "/" + name, ec);
+}
+
 void World::addCfScript(const std::string& version) {
   addScript("cf", "echo 'cf version " + version + "+sim.2024-01-01'\n");
 }

@@ -41,6 +41,8 @@ class World {
   // Puts an executable script `name` with `body` on PATH; "#!/bin/sh" is put in front when
   // `body` has no "#!" line of its own.
   void addScript(const std::string& name, const std::string& body);
+  // Removes a script put on PATH by addScript (the system's program of that name shows again).
+  void removeScript(const std::string& name);
   // A `cf` script that prints a passing version, so the version check is quick.
   void addCfScript(const std::string& version = "6.40.0");
   // A `docker` script that accepts every command (reading and dropping standard input) and

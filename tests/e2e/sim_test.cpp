@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -168,6 +169,21 @@ TEST_F(SimTest, RefreshRefusesWithoutNamespaceWhenAsked) {
   EXPECT_NE(before.body.find("AUTH_WITH_NO_NAMESPACE"), std::string::npos);
   sim.admin("POST", "/admin/spaces/space-guid", R"({"namespace":"ns_one"})");
   EXPECT_EQ(curl(world, "PUT", kRefresh, nullptr, kAuth, "", sim.caFile()).code, 201);
+}
+
+TEST_F(SimTest, InitThroughTheHarnessLeavesACertificateSetTheApiAccepts) {
+  Sim sim(world);
+  RunResult init = sim.init();
+  ASSERT_EQ(init.status, 0) << init.out << init.err;
+  const std::string dir = world.home() + "/.vyx/certs/127.0.0.1";
+  Sim::ClientCerts stored{dir + "/ca.pem", dir + "/cert.pem", dir + "/key.pem"};
+  EXPECT_EQ(world.readFile(stored.ca), world.readFile(sim.caFile()));
+  EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/usage", &stored).code, 200);
+  // The refresh came from the logged-in space of the Cloud Foundry configuration.
+  json log = json::parse(sim.admin("GET", "/admin/requests"));
+  auto refresh = std::find_if(log.begin(), log.end(), [](const json& e) { return e["path"] == "/v2/tlskey/refresh"; });
+  ASSERT_NE(refresh, log.end());
+  EXPECT_NE(refresh->dump().find(R"(["X-Auth-Project-Id","space-guid"])"), std::string::npos) << refresh->dump();
 }
 
 // ---- the service API ----
@@ -379,6 +395,19 @@ TEST_F(SimTest, DockerCliListsTheSpacesContainersAndImages) {
   EXPECT_FALSE(version.out.empty());
   RunResult missing = run({"inspect", "nothing-here"});
   EXPECT_EQ(missing.status, 1);
+
+  // Container commands change the state the service reports.
+  sim.admin("POST", "/admin/spaces/space-guid", R"({"logs":{"dock-1":{"stdout":"to out\n","stderr":"to err\n"}}})");
+  RunResult logs = run({"logs", "dock-1"});
+  EXPECT_EQ(logs.out, "to out\n");
+  EXPECT_EQ(logs.err, "to err\n");
+  EXPECT_EQ(run({"rm", "dock-1"}).status, 1);  // running
+  EXPECT_EQ(run({"stop", "dock-1"}).status, 0);
+  EXPECT_EQ(run({"ps", "--format", "{{.Names}}"}).out, "dock-2\n");
+  EXPECT_EQ(run({"ps", "-a", "--format", "{{.Names}} {{.State}}"}).out, "dock-1 exited\ndock-2 running\n");
+  EXPECT_EQ(run({"rm", "dock-1"}).status, 0);
+  json usage = json::parse(curl(world, "GET", kApi + "/v3/containers/usage", &certs).body);
+  EXPECT_EQ(usage["Usage"]["containers"], 1);
 }
 
 }  // namespace
