@@ -1,8 +1,11 @@
 // qc-sim: a local simulator of the Qel Containers service on loopback.
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "options.h"
 #include "server.h"
@@ -39,6 +42,13 @@ int main(int argc, char** argv) {
   if (o.adminPort) std::cerr << ", admin on http://127.0.0.1:" << o.adminPort;
   std::cerr << std::endl;
   std::cout << "ready" << std::endl;
+  if (o.exitWithParent) {
+    // A harness that dies without stopping the simulator must not leave the ports taken.
+    std::thread([parent = getppid()] {
+      while (getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      kill(getpid(), SIGTERM);
+    }).detach();
+  }
   int sig = 0;
   sigwait(&stopSignals, &sig);
   sim.Stop();

@@ -85,6 +85,7 @@ const std::vector<OptionSpec>& specs() {
          return true;
        }},
       {"--quiet", "", "no request lines on standard error", flag(&Options::quiet)},
+      {"--exit-with-parent", "", "stop when the process that started qc-sim ends", flag(&Options::exitWithParent)},
   };
   return table;
 }

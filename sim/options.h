@@ -25,7 +25,8 @@ struct Options {
   std::string namespaceAll;  // namespace preset for every space
   bool noNamespace = false;  // refresh always answers AUTH_WITH_NO_NAMESPACE
   bool requireNamespace = false;  // refresh refuses spaces without a namespace
-  bool quiet = false;        // no request lines on standard error
+  bool quiet = false;
+  bool exitWithParent = false;  // stop when the starting process goes away (test harnesses)        // no request lines on standard error
   Limits limits;
   std::vector<std::string> faults;  // JSON fault specifications, as for POST /admin/faults
   int threads = 16;

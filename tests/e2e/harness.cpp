@@ -375,7 +375,7 @@ Sim::Sim(World& world, const std::vector<std::string>& extraArgs) : world_(world
   stateDir_ = world_.root_ + "/sim-state";
   adminPort_ = portOption(extraArgs, "--admin-port", 8444);
   std::string outPath = world_.root_ + "/sim.out", errPath = world_.root_ + "/sim.err";
-  std::vector<std::string> argv{QC_SIM_BIN, "--state-dir", stateDir_};
+  std::vector<std::string> argv{QC_SIM_BIN, "--state-dir", stateDir_, "--exit-with-parent"};
   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   CStrings cargv(argv);
 
