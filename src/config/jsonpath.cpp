@@ -30,6 +30,24 @@ J* element(J& list, int64_t index) {
 
 Result<Value> fail(const Error& err) { return Result<Value>{Value(), err}; }
 
+// Splits a segment into the key part and the bracket part of re(), or returns false when it
+// does not match. Matched by hand: the library's pattern matcher recurses once per character,
+// so a long segment would exhaust the stack.
+bool splitSegment(std::string_view seg, std::string_view& key, std::string_view& bracket) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const size_t open = seg.find('[');
+  key = seg.substr(0, open);
+  bracket = open == std::string_view::npos ? std::string_view() : seg.substr(open);
+  if (!key.empty() && key.front() >= '0' && key.front() <= '9') return false;
+  for (char c : key) {
+    if (blank(c)) return false;
+  }
+  if (bracket.empty()) return true;
+  if (bracket.size() < 3 || bracket.back() != ']') return false;
+  // Inside the brackets anything goes but a line end.
+  return bracket.find_first_of("\n\r") == std::string_view::npos;
+}
+
 Result<Value> read(const Value& v, Tokens tokens) {
   if (tokens.empty()) return Result<Value>{v, std::nullopt};
   const Token& t = tokens.front();
@@ -129,12 +147,11 @@ Result<std::vector<Token>> parsePath(std::string_view path, std::string_view sep
     if (parseInteger(seg, index)) {
       result.value.push_back(Token::Index(index));
     } else if (seg != "*") {
-      std::match_results<std::string_view::const_iterator> m;
-      if (!std::regex_match(seg.begin(), seg.end(), m, re())) return invalid();
-      if (m[1].length() > 0) result.value.push_back(Token::Key(m[1].str()));
-      if (m[2].length() > 0) {
-        std::string bracket = m[2].str();
-        std::string_view inner = std::string_view(bracket).substr(1, bracket.size() - 2);
+      std::string_view key, bracket;
+      if (!splitSegment(seg, key, bracket)) return invalid();
+      if (!key.empty()) result.value.push_back(Token::Key(std::string(key)));
+      if (!bracket.empty()) {
+        std::string_view inner = bracket.substr(1, bracket.size() - 2);
         if (parseInteger(inner, index)) {
           result.value.push_back(Token::Index(index));
         } else if (inner == "*") {
