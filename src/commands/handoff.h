@@ -1,15 +1,17 @@
 // A one-value hand-over point without buffering: the sender waits until the receiver has
-// taken what it put, a result or a failure. The receiver can close the point when it stops
+// taken what it put, a result or a command failure. The failure travels as a copy, so no
+// object is shared between the two threads. The receiver can close the point when it stops
 // taking, which releases a waiting sender (its value is dropped).
 #pragma once
 
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <variant>
+
+#include "core/command_failure.h"
 
 namespace qc {
 
@@ -24,7 +26,7 @@ class Handoff {
   void Put(T value) { offer(Outcome(std::in_place_index<0>, std::move(value))); }
 
   // Hands a failure over instead of a value; the receiver's Take raises it.
-  void PutFailure(std::exception_ptr failure) { offer(Outcome(std::in_place_index<1>, std::move(failure))); }
+  void PutFailure(CommandFailure failure) { offer(Outcome(std::in_place_index<1>, std::move(failure))); }
 
   // Waits for the sender, then returns its value or raises its failure on this thread.
   T Take() {
@@ -35,7 +37,7 @@ class Handoff {
     slot_.reset();
     lock.unlock();
     changed_.notify_all();
-    if (outcome.index() == 1) std::rethrow_exception(std::get<1>(std::move(outcome)));
+    if (outcome.index() == 1) throw std::get<1>(std::move(outcome));
     return std::get<0>(std::move(outcome));
   }
 
@@ -56,7 +58,7 @@ class Handoff {
   }
 
  private:
-  using Outcome = std::variant<T, std::exception_ptr>;
+  using Outcome = std::variant<T, CommandFailure>;
 
   // One sender per point: once the slot is empty again, the receiver took this outcome.
   void offer(Outcome outcome) {

@@ -1,16 +1,19 @@
-// Tasks on their own threads, each handing its outcome over through a Handoff. Whatever a
-// task raises (a command failure included) is handed over, never raised on the task's thread.
+// Tasks on their own threads, each handing its outcome over through a Handoff. What a task
+// raises is handed over as a command failure (another exception by its message), never
+// raised on the task's thread.
 // On leaving, the group closes its hand-over points, so tasks whose results will not be taken
 // stop waiting, and joins every task.
 #pragma once
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "commands/handoff.h"
+#include "core/command_failure.h"
 
 namespace qc {
 
@@ -31,14 +34,18 @@ class TaskGroup {
   void Start(Handoff<T>& point, Fn task) {
     closers_.push_back([&point] { point.Close(); });
     threads_.emplace_back([&point, task = std::move(task)]() mutable {
-      std::exception_ptr failure;
+      std::optional<CommandFailure> failure;
       try {
         point.Put(task());
         return;
+      } catch (const CommandFailure& raised) {
+        failure = raised;
+      } catch (const std::exception& raised) {
+        failure = CommandFailure(raised.what());
       } catch (...) {
-        failure = std::current_exception();
+        failure = CommandFailure("unknown failure");
       }
-      point.PutFailure(failure);
+      point.PutFailure(std::move(*failure));
     });
   }
 

@@ -31,13 +31,7 @@ TEST(Handoff, SenderWaitsUntilTheValueIsTaken) {
 
 TEST(Handoff, FailureIsRaisedOnTheTakingThread) {
   Handoff<int> point;
-  std::thread sender([&] {
-    try {
-      throw CommandFailure("Error on loading client key pair.");
-    } catch (...) {
-      point.PutFailure(std::current_exception());
-    }
-  });
+  std::thread sender([&] { point.PutFailure(CommandFailure("Error on loading client key pair.")); });
   try {
     point.Take();
     ADD_FAILURE() << "Take returned instead of raising";
@@ -83,7 +77,22 @@ TEST(TaskGroup, ResultsAreTakenInTheReceiversOrderWhateverTheTasksFinishOrder) {
   EXPECT_EQ(second.Take(), 2);
 }
 
-TEST(TaskGroup, WhatATaskRaisesIsHandedOverAndUntakenTasksAreJoined) {
+TEST(TaskGroup, WhatATaskRaisesIsHandedOverAsACommandFailure) {
+  Handoff<int> failing, unexpected;
+  TaskGroup tasks;
+  tasks.Start(failing, []() -> int { throw CommandFailure("Error on loading client key pair."); });
+  tasks.Start(unexpected, []() -> int { throw std::runtime_error("out of threads"); });
+  for (auto [point, text] : {std::pair{&failing, "Error on loading client key pair."}, {&unexpected, "out of threads"}}) {
+    try {
+      point->Take();
+      ADD_FAILURE() << "Take returned instead of raising " << text;
+    } catch (const CommandFailure& failure) {
+      EXPECT_EQ(failure.text(), text);
+    }
+  }
+}
+
+TEST(TaskGroup, UntakenTasksAreReleasedAndJoined) {
   Handoff<int> failing, untaken;
   std::atomic<bool> untakenFinished{false};
   {
