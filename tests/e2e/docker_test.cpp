@@ -1,0 +1,116 @@
+// The Docker pass-through through the real binary: the connection options, the "run"
+// rewrite, shared input, Docker's error output on standard output, and the exit statuses.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "docker_recorder.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using Words = std::vector<std::string>;
+
+constexpr const char* kNotSupported =
+    "FAILED\nCommand was not supported. See 'halcyra qc help' for a list of supported commands.\n\n";
+
+// A logged-in world whose service host has a certificate directory (the pass-through only
+// tests that it exists).
+void prepare(World& w) {
+  w.addCfScript();
+  w.loginCf();
+  std::filesystem::create_directories(w.home() + "/.vyx/certs/127.0.0.1");
+}
+
+Words withOptions(const World& w, const Words& command) {
+  const std::string dir = w.home() + "/.vyx/certs/127.0.0.1";
+  Words all = {"--tlsverify", "--tlscacert=" + dir + "/ca.pem", "--tlscert=" + dir + "/cert.pem",
+               "--tlskey=" + dir + "/key.pem", "-H=127.0.0.1:8443"};
+  all.insert(all.end(), command.begin(), command.end());
+  return all;
+}
+
+TEST(DockerPassThroughTest, ArgumentsReachDockerAfterTheConnectionOptions) {
+  World w;
+  prepare(w);
+  DockerRecorder docker(w);
+  const std::pair<Words, Words> cases[] = {
+      {{"ps", "-a"}, {"ps", "-a"}},
+      {{"run", "IMAGE"}, {"run", "-d", "IMAGE"}},
+      {{"run", "-d", "IMAGE"}, {"run", "-d", "-d", "IMAGE"}},
+      {{"run", "-it", "IMAGE", "sh"}, {"run", "-it", "IMAGE", "sh"}},
+      {{"run", "-ti", "IMAGE"}, {"run", "-d", "-ti", "IMAGE"}},
+      {{"run"}, {"run"}},
+      {{"build", "."}, {"build", "."}},
+      {{"inspect", "a b", "$HOME"}, {"inspect", "a b", "$HOME"}},
+  };
+  for (const auto& [args, command] : cases) {
+    RunResult r = w.run(args);
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
+  const auto calls = docker.calls();
+  ASSERT_EQ(calls.size(), std::size(cases));
+  for (size_t i = 0; i < calls.size(); ++i) EXPECT_THAT(calls[i], ElementsAreArray(withOptions(w, cases[i].second)));
+}
+
+TEST(DockerPassThroughTest, ExitStatusesAndOutputs) {
+  struct Case {
+    int dockerStatus;
+    int status;
+    std::string tail;  // after Docker's own two lines
+  } cases[] = {
+      {0, 0, ""},
+      {1, 1, kNotSupported},
+      {2, 1, "FAILED\nDocker was not found.\n"},
+      {125, 1, "FAILED\nDocker was not found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dockerStatus);
+    World w;
+    prepare(w);
+    DockerRecorder docker(w, {}, c.dockerStatus);
+    RunResult r = w.run({"images"}, {}, "typed input\n");
+    EXPECT_EQ(r.status, c.status);
+    // Docker's error output lands on standard output, in order.
+    EXPECT_EQ(r.out, "docker says --tlsverify\ndocker complains --tlsverify\n" + c.tail);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(docker.input(), "typed input\n");
+  }
+}
+
+TEST(DockerPassThroughTest, MissingDockerOrCertificatesRunNothing) {
+  World w;
+  w.addCfScript();
+  w.loginCf();
+  DockerRecorder docker(w);
+  RunResult uninitialised = w.run({"ps"});
+  EXPECT_EQ(uninitialised.status, 1);
+  EXPECT_EQ(uninitialised.out,
+            "FAILED\nThe Qel Containers CLI must be initialized. Enter \"halcyra qc init\" to initialize it.\n\n");
+  EXPECT_THAT(docker.calls(), IsEmpty());
+
+  prepare(w);
+  std::filesystem::remove(w.binDir() + "/docker");
+  RunResult absent = w.run({"ps"}, {{"PATH", w.binDir()}});
+  EXPECT_EQ(absent.status, 1);
+  EXPECT_EQ(absent.out, "FAILED\nDocker was not found.\n");
+}
+
+// The real Docker CLI against the simulator's Docker endpoint with the certificates init stored.
+TEST(DockerPassThroughTest, RealDockerCliListsContainersOfTheService) {
+  World w;
+  Sim sim(w);
+  ASSERT_EQ(sim.init().status, 0);
+  std::filesystem::remove(w.binDir() + "/docker");
+  RunResult r = w.run({"ps"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("CONTAINER ID"));
+}
+
+}  // namespace
+}  // namespace e2e

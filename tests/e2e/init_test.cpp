@@ -1,0 +1,283 @@
+// halcyra qc init through the real binary against qc-sim: the whole output, the stored files,
+// the Docker CLI calls, and every way the refresh can be refused.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "docker_recorder.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+using Json = nlohmann::json;
+
+constexpr const char* kRetrieving = "Client certificates are being retrieved from Qel Containers...\n";
+
+std::string instructions(const std::string& certDir) {
+  return "\nYou can choose from two ways to use the Docker CLI with Qel Containers:\n"
+         "\nOption 1: This option allows you to use \"halcyra qc\" for managing containers on Qel Containers while "
+         "still using the Docker CLI directly to manage your local Docker host.\n\tUse this Cloud Foundry Qel "
+         "Containers plug-in without affecting the local Docker environment:\n"
+         "\n\tExample Usage:\n\thalcyra qc ps\n\thalcyra qc images\n"
+         "\nOption 2: Use the Docker CLI directly. In this shell, override the local Docker environment to connect "
+         "to Qel Containers by setting these variables. Copy and paste the following commands:\n\tNote: Only Docker "
+         "commands followed by (Docker) are supported with this option.\n"
+         "\nIf you are using a POSIX shell (sh, bash, zsh), copy and paste the following commands:\n\n"
+         " \texport DOCKER_HOST=tcp://127.0.0.1:8443\n"
+         " \texport DOCKER_CERT_PATH=" +
+         certDir +
+         "\n"
+         " \texport DOCKER_TLS_VERIFY=1\n"
+         "\n\tExample Usage:\n\tdocker ps\n\tdocker images\n\n";
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+std::string settingsPath(const World& w) { return w.home() + "/.halcyra/plugins/Qel-Containers/config.json"; }
+
+std::string storedRegHost(const World& w) {
+  if (!w.fileExists(settingsPath(w))) return "<no settings>";
+  return Json::parse(w.readFile(settingsPath(w))).value("reg_host", "<none>");
+}
+
+// The requests the simulator answered on its refresh port.
+std::vector<Json> refreshRequests(Sim& sim) {
+  std::vector<Json> out;
+  for (const Json& r : Json::parse(sim.admin("GET", "/admin/requests")))
+    if (r.value("port", "") == "refresh") out.push_back(r);
+  return out;
+}
+
+std::string header(const Json& request, const std::string& name) {
+  for (const Json& h : request.at("headers"))
+    if (h.at(0).get<std::string>() == name) return h.at(1).get<std::string>();
+  return "<absent>";
+}
+
+// Makes the refresh answer `status` with `body` once.
+void refreshAnswers(Sim& sim, int status, const std::string& body) {
+  sim.admin("POST", "/admin/faults",
+            Json{{"port", "refresh"}, {"method", "PUT"}, {"path", "/v2/tlskey/refresh"}, {"status", status},
+                 {"body", body}, {"count", 1}}
+                .dump());
+}
+
+// A certificate reply that the simulator's API accepts, with texts known to the test.
+Json knownReply(Sim& sim, World& w) {
+  Sim::ClientCerts certs = sim.clientCerts();
+  return Json{{"ca_cert", w.readFile(certs.ca)},
+              {"server_cert", "server certificate text, no final newline"},
+              {"user_cert", w.readFile(certs.cert)},
+              {"user_key", w.readFile(certs.key)},
+              {"reg_host", "registry.test.example"},
+              {"extra", "ignored"}};
+}
+
+TEST(InitTest, StoresCertificatesWrapperAndSettingsAndLogsDockerIn) {
+  World w;
+  Sim sim(w);
+  w.addCfScript();
+  w.loginCf();
+  DockerRecorder docker(w);
+  sim.admin("POST", "/admin/spaces/space-guid", R"({"namespace": "team-ns"})");
+  const Json reply = knownReply(sim, w);
+  refreshAnswers(sim, 201, reply.dump());
+
+  RunResult r = w.run({"init"}, {{"HALCYRA_TRACE", "true"}});
+  const std::string dir = w.home() + "/.vyx/certs/127.0.0.1";
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, std::string(kRetrieving) + "Client certificates are being stored in " + dir +
+                       "...\nOK\nClient certificates were retrieved.\n\nChecking local Docker configuration...\nOK\n"
+                       "\nAuthenticating with registry at host name registry.test.example\nOK\n"
+                       "Your container was authenticated with the Qel Containers registry.\n"
+                       "Your private Halcyra repository is URL: registry.test.example/team-ns\n" +
+                       instructions(dir));
+
+  // The set, byte for byte, with the key readable by its owner only.
+  const std::pair<const char*, const char*> files[] = {
+      {"/ca.pem", "ca_cert"}, {"/server.pem", "server_cert"}, {"/cert.pem", "user_cert"}, {"/key.pem", "user_key"}};
+  for (const auto& [file, member] : files) EXPECT_EQ(w.readFile(dir + file), reply[member].get<std::string>()) << file;
+  EXPECT_EQ(modeOf(dir + "/key.pem"), 0600u);
+
+  const std::string wrapper = w.home() + "/.vyx/qel-containers.sh";
+  EXPECT_EQ(w.readFile(wrapper), "#!/bin/sh\ndocker --tlsverify --tlscacert=" + dir + "/ca.pem --tlscert=" + dir +
+                                     "/cert.pem --tlskey=" + dir + "/key.pem -H=127.0.0.1:8443 \"$@\"\n");
+  EXPECT_EQ(modeOf(wrapper), 0755u);
+
+  const Json settings = Json::parse(w.readFile(settingsPath(w)));
+  EXPECT_EQ(settings, (Json{{"docker_path", "docker"}, {"os_tenant", ""}, {"cf_path", "cf"}, {"os_user", ""},
+                            {"api_key", ""}, {"reg_host", "registry.test.example"}, {"prog_name", "vyx"}}));
+
+  // The password reaches the Docker CLI on its standard input only.
+  EXPECT_THAT(docker.calls(),
+              ElementsAre(ElementsAre("info"),
+                          ElementsAre("login", "-u", "bearer", "--password-stdin", "registry.test.example"),
+                          ElementsAre("--tlsverify", "--tlscacert", dir + "/ca.pem", "--tlscert", dir + "/cert.pem",
+                                      "--tlskey", dir + "/key.pem", "-H", "127.0.0.1:8443")));
+  EXPECT_EQ(docker.input(), "test-token|org-guid");
+
+  auto refreshes = refreshRequests(sim);
+  ASSERT_EQ(refreshes.size(), 1u);
+  EXPECT_EQ(header(refreshes[0], "X-Auth-Token"), "test-token");
+  EXPECT_EQ(header(refreshes[0], "X-Auth-Project-Id"), "space-guid");
+
+  // The trace shows the exchange but neither the token nor the private key.
+  EXPECT_THAT(r.err, AllOf(HasSubstr("Response Body ["), HasSubstr("[PRIVATE DATA HIDDEN]"),
+                           Not(HasSubstr("test-token")), Not(HasSubstr("PRIVATE KEY"))));
+}
+
+TEST(InitTest, RefusalsEndInitBeforeAnythingIsStored) {
+  World w;
+  Sim sim(w);
+  w.addCfScript();
+  w.loginCf();
+  DockerRecorder docker(w);
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    std::map<std::string, std::string> env;
+    std::string expected;  // standard output
+  };
+  Json missingKey = knownReply(sim, w);
+  missingKey.erase("user_key");
+  const std::vector<Case> cases = {
+      {"no namespace", 401, R"({"code":"AUTH_WITH_NO_NAMESPACE"})", {},
+       std::string(kRetrieving) +
+           "FAILED\nThe namespace must be set. Run \"halcyra qc namespace set NAMESPACE\" to set the namespace.\n\n"},
+      {"login expired", 401, "token expired %d", {},
+       std::string(kRetrieving) +
+           "FAILED\nYour login state might have expired. Use \"halcyra login\" to login again.\n\ntoken expired %d\n\n"},
+      {"server error", 500, "boom", {},
+       std::string(kRetrieving) +
+           "FAILED\nThe attempt to retrieve client certificates failed.\nUse \"halcyra login\" to log in again, or "
+           "try again later.\n\nboom\n\n"},
+      {"reply without key", 201, missingKey.dump(), {},
+       std::string(kRetrieving) + "FAILED\nThe attempt to get certificates failed. Try again later.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(w.home() + "/.vyx");
+    refreshAnswers(sim, c.status, c.body);
+    RunResult r = w.run({"init"}, c.env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.expected);
+    EXPECT_FALSE(w.fileExists(".vyx"));
+    EXPECT_EQ(storedRegHost(w), "registry.127.0.0.1");  // the provisional value
+  }
+  EXPECT_THAT(docker.calls(), IsEmpty());
+}
+
+// Unlike the service requests, the refresh goes through the environment's proxy.
+TEST(InitTest, RefreshFollowsTheEnvironmentProxy) {
+  World w;
+  Sim sim(w);
+  w.addCfScript();
+  w.loginCf();
+  RunResult r = w.run({"init"}, {{"https_proxy", "http://127.0.0.1:9"}, {"HTTPS_PROXY", "http://127.0.0.1:9"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, StartsWith(std::string(kRetrieving) + "FAILED\nPUT https://127.0.0.1/v2/tlskey/refresh: "));
+  EXPECT_THAT(refreshRequests(sim), IsEmpty());
+}
+
+TEST(InitTest, RegistryLoginRefusedKeepsTheProvisionalRegistryHost) {
+  World w;
+  Sim sim(w);
+  w.addCfScript();
+  w.loginCf();
+  DockerRecorder docker(w, {{"login", 1}});
+  RunResult r = w.run({"init"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, EndsWith("Checking local Docker configuration...\nOK\n"
+                              "\nAuthenticating with registry at host name registry.sim.local\n"
+                              "FAILED\nThe attempt to authenticate with the Qel Containers registry at host name "
+                              "registry.sim.local failed.\n**** exit status 1\n****docker says login\n"
+                              "docker complains login\n\n\nThe Docker local daemon might not be running. You can "
+                              "still run Qel Containers on the cloud.\n"));
+  EXPECT_EQ(docker.input(), "test-token|org-guid");
+  EXPECT_TRUE(w.fileExists(".vyx/certs/127.0.0.1/key.pem"));
+  EXPECT_EQ(storedRegHost(w), "registry.127.0.0.1");
+}
+
+TEST(InitTest, WithoutDockerTheInstructionsComeBeforeTheFailedCheck) {
+  World w;
+  Sim sim(w);
+  w.addCfScript();
+  w.loginCf();
+  // Only the world's own scripts are reachable: no Docker CLI at all.
+  RunResult r = w.run({"init"}, {{"PATH", w.binDir()}});
+  const std::string dir = w.home() + "/.vyx/certs/127.0.0.1";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("Checking local Docker configuration...\n"
+                               "Your system was authenticated with the Qel Containers API,\nhowever the local Docker "
+                               "daemon is not reachable to authenticate it\nwith the Qel Containers registry. You can "
+                               "still run Qel Containers\non the cloud but will not be able to push or pull images.\n" +
+                               instructions(dir) + "FAILED\n"));
+  EXPECT_THAT(r.out, HasSubstr("docker"));  // the lookup error names the program
+  EXPECT_EQ(storedRegHost(w), "registry.sim.local");
+  EXPECT_TRUE(w.fileExists(".vyx/qel-containers.sh"));
+}
+
+TEST(InitTest, StorageFailuresEndInitWithTheSystemText) {
+  World w;
+  Sim sim(w);
+  w.addCfScript();
+  w.loginCf();
+  DockerRecorder docker(w);
+
+  // Settings that cannot be written: nothing is asked of the service.
+  std::filesystem::create_directories(settingsPath(w));
+  RunResult settings = w.run({"init"});
+  EXPECT_EQ(settings.status, 1);
+  EXPECT_THAT(settings.out, StartsWith("FAILED\n"));
+  EXPECT_THAT(refreshRequests(sim), IsEmpty());
+  std::filesystem::remove_all(settingsPath(w));
+
+  // A certificate directory that cannot be made.
+  w.writeFile(".vyx/certs", "a file where a directory belongs");
+  RunResult certs = w.run({"init"});
+  EXPECT_EQ(certs.status, 1);
+  EXPECT_THAT(certs.out, EndsWith("Client certificates are being stored in " + w.home() +
+                                  "/.vyx/certs/127.0.0.1...\nFAILED\nmkdir " + w.home() +
+                                  "/.vyx/certs: Not a directory\n"));
+  EXPECT_THAT(docker.calls(), IsEmpty());
+}
+
+TEST(InitTest, HomeWithBlanksAndQuotesGivesAWorkingWrapper) {
+  World w;
+  Sim sim(w);
+  w.addCfScript();
+  w.loginCf();
+  const std::string home = w.root() + "/it's my home";
+  std::filesystem::create_directories(home);
+  std::filesystem::copy(w.home() + "/.cf", home + "/.cf", std::filesystem::copy_options::recursive);
+  DockerRecorder docker(w);
+  RunResult r = w.run({"init"}, {{"HOME", home}});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string dir = home + "/.vyx/certs/127.0.0.1";
+  EXPECT_THAT(r.out, HasSubstr(" \texport DOCKER_CERT_PATH='" + w.root() + "/it'\\''s my home/.vyx/certs/127.0.0.1'\n"));
+
+  RunResult wrapped = w.runProgram({home + "/.vyx/qel-containers.sh", "ps", "-a"});
+  EXPECT_EQ(wrapped.status, 0);
+  EXPECT_THAT(docker.calls().back(), ElementsAre("--tlsverify", "--tlscacert=" + dir + "/ca.pem",
+                                                 "--tlscert=" + dir + "/cert.pem", "--tlskey=" + dir + "/key.pem",
+                                                 "-H=127.0.0.1:8443", "ps", "-a"));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,126 @@
+// The service request through the real binary: the stored key pair and CA decide before
+// anything is sent, the server must chain to the stored CA, and environment proxies are
+// not used. "ip list" is the request under test.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+using Json = nlohmann::json;
+
+constexpr const char* kIpList = "https://127.0.0.1:8443/v3/containers/floating-ips?all=true";
+
+// The requests the simulator answered on its API port.
+std::vector<Json> apiRequests(Sim& sim) {
+  std::vector<Json> out;
+  for (const Json& r : Json::parse(sim.admin("GET", "/admin/requests")))
+    if (r.value("port", "") == "api") out.push_back(r);
+  return out;
+}
+
+std::string header(const Json& request, const std::string& name) {
+  for (const Json& h : request.at("headers"))
+    if (h.at(0).get<std::string>() == name) return h.at(1).get<std::string>();
+  return "<absent>";
+}
+
+// An initialised world whose request log starts empty.
+struct Initialised {
+  World w;
+  Sim sim{w};
+  std::string dir;
+  Initialised() {
+    RunResult init = sim.init();
+    if (init.status != 0) throw std::runtime_error("init failed: " + init.out);
+    dir = w.home() + "/.vyx/certs/127.0.0.1";
+    sim.admin("DELETE", "/admin/requests");
+  }
+};
+
+// A self-signed CA certificate that the simulator's server certificate does not chain to.
+std::string foreignCa(World& w) {
+  RunResult r = w.runProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                              "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=Foreign CA", "-days", "2",
+                              "-keyout", w.root() + "/foreign-key.pem", "-out", w.root() + "/foreign-ca.pem"});
+  if (r.status != 0) throw std::runtime_error("openssl failed: " + r.err);
+  return w.readFile(w.root() + "/foreign-ca.pem");
+}
+
+TEST(RequestTest, SendsTokenAndSpaceWithTheClientCertificateAndKeepsThemOutOfTheTrace) {
+  Initialised env;
+  RunResult r = env.w.run({"ip", "list"}, {{"HALCYRA_TRACE", "true"}});
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto requests = apiRequests(env.sim);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].value("target", ""), "/v3/containers/floating-ips?all=true");
+  EXPECT_EQ(header(requests[0], "X-Auth-Token"), "test-token");
+  EXPECT_EQ(header(requests[0], "X-Auth-Project-Id"), "space-guid");
+  EXPECT_THAT(r.err, AllOf(HasSubstr("Cert:  [Load cert in " + env.dir + "]"), HasSubstr("Url [" + std::string(kIpList)),
+                           HasSubstr("Response Status [200 OK]"), HasSubstr("X-Auth-Token:[[PRIVATE DATA HIDDEN]]"),
+                           Not(HasSubstr("test-token"))));
+}
+
+TEST(RequestTest, UnusableStoredSetFailsBeforeAnythingIsSent) {
+  Initialised env;
+  World& w = env.w;
+  const std::string pairFailure = "FAILED\nError on loading client key pair.\n";
+  const std::string otherKey = w.readFile(env.sim.clientCerts().key);  // a key of another certificate
+  const std::string goodKey = w.readFile(env.dir + "/key.pem"), goodCa = w.readFile(env.dir + "/ca.pem");
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string content;  // "<none>": removed
+    std::string expected;
+  } cases[] = {
+      {"key missing", "/key.pem", "<none>", pairFailure},
+      {"key of another certificate", "/key.pem", otherKey, pairFailure},
+      {"certificate not PEM", "/cert.pem", "not a certificate", pairFailure},
+      {"CA missing", "/ca.pem", "<none>",
+       "FAILED\nError on loading the service's CA certificate: open " + env.dir + "/ca.pem: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = env.dir + c.file, saved = w.readFile(path);
+    if (c.content == "<none>") std::filesystem::remove(path);
+    else w.writeFile(path, c.content);
+    RunResult r = w.run({"ip", "list"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.expected);
+    w.writeFile(path, saved);
+  }
+  EXPECT_THAT(apiRequests(env.sim), IsEmpty());
+  EXPECT_EQ(w.readFile(env.dir + "/key.pem"), goodKey);
+  EXPECT_EQ(w.readFile(env.dir + "/ca.pem"), goodCa);
+}
+
+TEST(RequestTest, ServerNotChainingToTheStoredCaIsRefused) {
+  Initialised env;
+  env.w.writeFile(env.dir + "/ca.pem", foreignCa(env.w));
+  RunResult r = env.w.run({"ip", "list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, StartsWith("FAILED\nGET " + std::string(kIpList) + ": "));
+  EXPECT_THAT(apiRequests(env.sim), IsEmpty());
+}
+
+TEST(RequestTest, EnvironmentProxyIsIgnored) {
+  Initialised env;
+  RunResult r = env.w.run({"ip", "list"}, {{"https_proxy", "http://127.0.0.1:9"},
+                                           {"HTTPS_PROXY", "http://127.0.0.1:9"},
+                                           {"ALL_PROXY", "http://127.0.0.1:9"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(apiRequests(env.sim).size(), 1u);
+}
+
+}  // namespace
+}  // namespace e2e
