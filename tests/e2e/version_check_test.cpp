@@ -117,7 +117,7 @@ TEST(VersionCheck, InitAndInfoCheckFirstOtherCommandsNever) {
   world.addDockerScript();
   world.loginCf();
   addVersionFile(world, "501\\n");
-  for (const std::string& command : {"init", "info"}) {
+  for (const char* command : {"init", "info"}) {
     SCOPED_TRACE(command);
     RunResult r = world.run({command});
     EXPECT_EQ(r.out.rfind(newerNotice("501"), 0), 0u) << r.out;
