@@ -240,11 +240,12 @@ TEST(InitTest, StorageFailuresEndInitWithTheSystemText) {
   w.loginCf();
   DockerRecorder docker(w);
 
-  // Settings that cannot be written: nothing is asked of the service.
+  // Settings that cannot be read: the store's load error ends the command before anything is
+  // asked of the service.
   std::filesystem::create_directories(settingsPath(w));
   RunResult settings = w.run({"init"});
   EXPECT_EQ(settings.status, 1);
-  EXPECT_THAT(settings.out, StartsWith("FAILED\n"));
+  EXPECT_THAT(settings.out, HasSubstr("config.json: Is a directory\n"));
   EXPECT_THAT(refreshRequests(sim), IsEmpty());
   std::filesystem::remove_all(settingsPath(w));
 

@@ -44,12 +44,15 @@ TEST_F(Route, UnmapAfterMap) {
 }
 
 TEST_F(Route, MapWithoutOptionsSendsEmptyTextsAndNamesALoneDot) {
+  // The body as the simulator received it (it answers a canned reply before reading the body).
+  world.run({"route", "map", "g1"});
+  json request = onlyRequest();
+  EXPECT_EQ(request["body"], R"({"domain":"","host":""})");
+
   answerOnce("POST", "/v3/containers/groups/g1/maproute", 200, "");
   RunResult r = world.run({"route", "map", "g1"});
-  json request = onlyRequest();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "OK\nRoute '.' was mapped to container 'g1'.\n");
-  EXPECT_EQ(request["body"], R"({"domain":"","host":""})");
 }
 
 TEST_F(Route, SuccessCodesDifferBetweenMapAndUnmap) {
