@@ -23,10 +23,10 @@ std::string spaceParam(const httplib::Request& req) {
 }
 
 void addFaults(SimParts& sim, const httplib::Request& req, httplib::Response& res) {
-  Json spec;
-  if (!parseJson(req, res, spec)) return;
+  Json body;
+  if (!parseJson(req, res, body)) return;
   Json ids = Json::array();
-  Json list = AsList(spec);
+  Json list = AsList(body);
   for (const auto& one : list) {
     std::string error;
     int id = sim.faults.Add(one, error);
@@ -37,10 +37,10 @@ void addFaults(SimParts& sim, const httplib::Request& req, httplib::Response& re
 }
 
 void addMessages(SimParts& sim, const httplib::Request& req, httplib::Response& res) {
-  Json spec;
-  if (!parseJson(req, res, spec)) return;
+  Json body;
+  if (!parseJson(req, res, body)) return;
   std::vector<Message> add;
-  Json list = AsList(spec);
+  Json list = AsList(body);
   for (const auto& m : list) {
     if (!m.is_object() || !m.contains("message"))
       return ReplyError(res, 400, "BAD_REQUEST", "A message is {\"message\": TEXT, \"created_date\": TEXT}.");
@@ -87,23 +87,23 @@ void dumpSpace(SimParts& sim, const httplib::Request& req, httplib::Response& re
 // Seeds a space: {"namespace": TEXT|null, "limits": {...}, "volumes": [NAME...],
 // "ips": [{"address": A, "container": REF}...], "logs": {REF: {"stdout": T, "stderr": T}}}.
 void seedSpace(SimParts& sim, const httplib::Request& req, httplib::Response& res) {
-  Json spec;
-  if (!parseJson(req, res, spec)) return;
-  if (!spec.is_object()) return ReplyError(res, 400, "BAD_REQUEST", "The body is a JSON object.");
+  Json body;
+  if (!parseJson(req, res, body)) return;
+  if (!body.is_object()) return ReplyError(res, 400, "BAD_REQUEST", "The body is a JSON object.");
   std::string problem;
   sim.store.withAll([&](Store& store) {
     Space& s = store.spaceLocked(req.matches[1].str());
-    if (spec.contains("namespace"))
-      s.ns = spec["namespace"].is_string() ? std::optional<std::string>(spec["namespace"].get<std::string>()) : std::nullopt;
-    if (spec.contains("limits") && spec["limits"].is_object()) {
-      const Json& l = spec["limits"];
+    if (body.contains("namespace"))
+      s.ns = body["namespace"].is_string() ? std::optional<std::string>(body["namespace"].get<std::string>()) : std::nullopt;
+    if (body.contains("limits") && body["limits"].is_object()) {
+      const Json& l = body["limits"];
       s.limits.containers = l.value("containers", s.limits.containers);
       s.limits.floating_ips = l.value("floating_ips", s.limits.floating_ips);
       s.limits.memory_MB = l.value("memory_MB", s.limits.memory_MB);
       s.limits.vcpu = l.value("vcpu", s.limits.vcpu);
     }
-    Json volumes = MemberOr(spec, "volumes", Json::array()), ips = MemberOr(spec, "ips", Json::array()),
-         logs = MemberOr(spec, "logs", Json::object());
+    Json volumes = MemberOr(body, "volumes", Json::array()), ips = MemberOr(body, "ips", Json::array()),
+         logs = MemberOr(body, "logs", Json::object());
     for (const auto& v : volumes)
       if (v.is_string() && !s.findVolume(v.get<std::string>()))
         s.volumes.push_back({v.get<std::string>(), "/vol/" + s.id + "/" + v.get<std::string>(), NowIso()});
