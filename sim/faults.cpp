@@ -62,24 +62,24 @@ Json Fault::toJson() const {
           {"reset", reset},   {"drop", drop},   {"hits", hits}};
 }
 
-int FaultTable::Add(const Json& spec, std::string& error) {
-  if (!spec.is_object()) {
+int FaultTable::Add(const Json& rule, std::string& error) {
+  if (!rule.is_object()) {
     error = "a fault is a JSON object";
     return 0;
   }
   Fault f;
   try {
-    f.port = spec.value("port", "");
-    f.method = spec.value("method", "");
-    f.path = spec.value("path", "");
-    f.status = spec.value("status", 0);
-    f.body = spec.value("body", "");
-    f.contentType = spec.value("content_type", "");
-    f.delayMs = spec.value("delay_ms", 0L);
-    f.count = spec.value("count", 0);
-    f.truncateAt = spec.value("truncate_at", -1L);
-    f.reset = spec.value("reset", false);
-    f.drop = spec.value("drop", false);
+    f.port = rule.value("port", "");
+    f.method = rule.value("method", "");
+    f.path = rule.value("path", "");
+    f.status = rule.value("status", 0);
+    f.body = rule.value("body", "");
+    f.contentType = rule.value("content_type", "");
+    f.delayMs = rule.value("delay_ms", 0L);
+    f.count = rule.value("count", 0);
+    f.truncateAt = rule.value("truncate_at", -1L);
+    f.reset = rule.value("reset", false);
+    f.drop = rule.value("drop", false);
   } catch (const Json::exception& e) {
     error = std::string("bad fault member: ") + e.what();
     return 0;

@@ -34,7 +34,7 @@ struct Fault {
 class FaultTable {
  public:
   // Parses one fault (a JSON object); returns its id, or 0 with `error` set.
-  int Add(const Json& spec, std::string& error);
+  int Add(const Json& rule, std::string& error);
   void Clear();
   Json List();
   // The fault that applies to this request, counting it as used.

@@ -108,6 +108,11 @@ void createGroup(Call& c) {
     ReplyError(c.res, 400, "BAD_REQUEST", "A group needs a Name and an Image.");
     return;
   }
+  // A name is one path segment of the group's address: no "/" and no control characters.
+  if (std::any_of(g.name.begin(), g.name.end(), [](unsigned char ch) { return ch == '/' || ch < 0x20 || ch == 0x7f; })) {
+    ReplyError(c.res, 400, "BAD_REQUEST", "A group name cannot hold '/' or control characters.");
+    return;
+  }
   if (!body.value("Memory", Json(256)).is_number_integer() ||
       std::find(kMemoryFlavors.begin(), kMemoryFlavors.end(), body.value("Memory", 256L)) == kMemoryFlavors.end()) {
     ReplyError(c.res, 400, "BAD_REQUEST", "The memory size is not one of the allowed sizes.");

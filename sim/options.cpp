@@ -121,15 +121,15 @@ ParseOutcome ParseOptions(int argc, char** argv) {
       word = word.substr(0, eq);
       attached = true;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const auto& s : specs())
-      if (s.name == word) spec = &s;
-    if (!spec) return {std::nullopt, "qc-sim: unknown option " + word + "\n" + UsageText(), 2};
-    if (!spec->arg.empty() && !attached) {
-      if (i + 1 >= argc) return {std::nullopt, "qc-sim: option " + word + " needs " + spec->arg + "\n", 2};
+      if (s.name == word) option = &s;
+    if (!option) return {std::nullopt, "qc-sim: unknown option " + word + "\n" + UsageText(), 2};
+    if (!option->arg.empty() && !attached) {
+      if (i + 1 >= argc) return {std::nullopt, "qc-sim: option " + word + " needs " + option->arg + "\n", 2};
       value = argv[++i];
     }
-    if (!spec->apply(opts, value)) return {std::nullopt, "qc-sim: invalid value for " + word + ": " + value + "\n", 2};
+    if (!option->apply(opts, value)) return {std::nullopt, "qc-sim: invalid value for " + word + ": " + value + "\n", 2};
   }
   if (opts.stateDir.empty()) opts.stateDir = defaultStateDir();
   return {opts, "", 0};

@@ -102,8 +102,8 @@ void removeVolume(Call& c) {
     if (!v) return notFound(c, "The volume '" + c.param(1) + "'");
     for (const auto& g : s.groups)
       if (g.volumes.is_array())
-        for (const auto& spec : g.volumes)
-          if (spec.get<std::string>().rfind(v->name + ":", 0) == 0)
+        for (const auto& mount : g.volumes)
+          if (mount.get<std::string>().rfind(v->name + ":", 0) == 0)
             return ReplyError(c.res, 409, "CONFLICT", "The volume '" + v->name + "' is used by group '" + g.name + "'.");
     s.volumes.erase(s.volumes.begin() + (v - s.volumes.data()));
     c.res.status = 204;

@@ -95,10 +95,10 @@ bool Simulator::Prepare(std::string& error) {
   m.store = std::make_unique<Store>(m.opts);
   m.log = std::make_unique<RequestLog>(!m.opts.quiet);
   m.parts.reset(new SimParts{m.opts, *m.store, *m.ca, m.faults, *m.log});
-  for (const auto& spec : m.opts.faults) {
-    Json j = Json::parse(spec, nullptr, false);
+  for (const auto& text : m.opts.faults) {
+    Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
-      error = "--fault is not JSON: " + spec;
+      error = "--fault is not JSON: " + text;
       return false;
     }
     Json list = AsList(j);

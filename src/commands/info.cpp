@@ -5,7 +5,9 @@
 // in a fixed order (usage, version, namespace, public addresses), so the lines never depend
 // on which request finishes first. A task's failure travels with its result and is raised
 // here when that result is taken: lines printed before it stay, none after it are printed.
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/handoff.h"

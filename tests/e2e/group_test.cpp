@@ -295,7 +295,7 @@ TEST_F(Group, NamesAreSentAsOnePathSegment) {
   RunResult r = world.run({"group", "rm", "web?force=true"});
   json request = onlyRequest();
   EXPECT_EQ(r.status, 1);  // no such group
-  EXPECT_EQ(request["path"], "/v3/containers/groups/web?force=true");
+  EXPECT_EQ(request["target"], "/v3/containers/groups/web%3Fforce%3Dtrue");
   EXPECT_EQ(request["query"], "");
 }
 

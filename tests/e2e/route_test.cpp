@@ -44,10 +44,11 @@ TEST_F(Route, UnmapAfterMap) {
 }
 
 TEST_F(Route, MapWithoutOptionsSendsEmptyTextsAndNamesALoneDot) {
-  // The body as the simulator received it (it answers a canned reply before reading the body).
-  world.run({"route", "map", "g1"});
+  RunResult refused = world.run({"route", "map", "g1"});
   json request = onlyRequest();
   EXPECT_EQ(request["body"], R"({"domain":"","host":""})");
+  EXPECT_EQ(refused.status, 1);  // the simulator wants both texts
+  EXPECT_EQ(refused.out.rfind("FAILED\n\n{", 0), 0u) << refused.out;
 
   answerOnce("POST", "/v3/containers/groups/g1/maproute", 200, "");
   RunResult r = world.run({"route", "map", "g1"});
@@ -84,7 +85,7 @@ TEST_F(Route, NamesAreSentAsOnePathSegment) {
   RunResult r = world.run({"route", "map", "-n", "www", "-d", "example.org", "g1/maproute?x"});
   json request = onlyRequest();
   EXPECT_EQ(r.status, 1);  // no such group
-  EXPECT_EQ(request["path"], "/v3/containers/groups/g1/maproute?x/maproute");
+  EXPECT_EQ(request["target"], "/v3/containers/groups/g1%2Fmaproute%3Fx/maproute");
   EXPECT_EQ(request["query"], "");
 }
 
