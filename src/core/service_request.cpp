@@ -65,7 +65,11 @@ std::string HeadersTrace(const std::vector<std::pair<std::string, std::string>>&
 
 HttpResponse Request(const std::string& url, const std::string& method, const std::string& tok,
                      const std::string& space_id) {
-  const std::string certDir = getCertHome(RequestHost(url));
+  return RequestWithCertDir(getCertHome(RequestHost(url)), url, method, tok, space_id);
+}
+
+HttpResponse RequestWithCertDir(const std::string& certDir, const std::string& url, const std::string& method,
+                                const std::string& tok, const std::string& space_id) {
   debugLog(debugValue, "Cert: ", {"Load cert in " + certDir});
   Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir);
   if (!keyPair.ok()) StdUI().Failed("Error on loading client key pair.");

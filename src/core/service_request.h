@@ -19,6 +19,11 @@ inline constexpr const char* Ver_Num = "v3";
 HttpResponse Request(const std::string& url, const std::string& method, const std::string& tok,
                      const std::string& space_id);
 
+// The same request with the key pair and CA of `certDir` (init's namespace request uses the set
+// it has just stored, whose directory keeps a port that the service address names).
+HttpResponse RequestWithCertDir(const std::string& certDir, const std::string& url, const std::string& method,
+                                const std::string& tok, const std::string& space_id);
+
 // How a request with a body ends the command when the client key pair cannot be loaded.
 enum class KeyPairFailure {
   // "FAILED", then "Error on loading client key pair.".

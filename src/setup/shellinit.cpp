@@ -80,10 +80,12 @@ void registryLogin(const std::string& tok, const std::string& org_id, const std:
   StdUI().Say("Your container was authenticated with the Qel Containers registry.");
 }
 
-void showPrivateRepository(const std::string& url, const std::string& tok, const std::string& space_id,
-                           const std::string& regHost) {
+// The namespace request goes out with the set just stored: its directory is named after the
+// whole service address, a port included, where the URL's host alone would name another one.
+void showPrivateRepository(const std::string& url, const std::string& certDir, const std::string& tok,
+                           const std::string& space_id, const std::string& regHost) {
   debugLog(debugValue, "url", {url});
-  HttpResponse response = Request(url, "GET", tok, space_id);
+  HttpResponse response = RequestWithCertDir(certDir, url, "GET", tok, space_id);
   if (response.statusLine.find("200") == std::string::npos) return;
   std::optional<json::SortedJson> reply = json::Parse(response.body);
   const std::string ns = reply ? json::GetString(*reply, "namespace") : "";
@@ -140,6 +142,7 @@ void MultiCmd::Shellinit(const std::string& tok, const std::string& space_id, co
   debugLog(debugValue, "Response Body", {MaskedCertReply(refresh.body)});
 
   const StoredCerts certs = getCerts(refresh.body, base);
+  const std::string certDir = getCertHome(base);
   StdUI().Ok();
   StdUI().Say("Client certificates were retrieved.\n");
 
@@ -150,8 +153,8 @@ void MultiCmd::Shellinit(const std::string& tok, const std::string& space_id, co
   StdUI().Say("Checking local Docker configuration...");
   if (DockerDaemonReachable()) {
     registryLogin(tok, org_id, certs.regHost);
-    showPrivateRepository(textf("https://%s:%s/%s/registry/namespaces", {host, port, Ver_Num}), tok, space_id,
-                          certs.regHost);
+    showPrivateRepository(textf("https://%s:%s/%s/registry/namespaces", {host, port, Ver_Num}), certDir, tok,
+                          space_id, certs.regHost);
   } else {
     StdUI().Warn(kDaemonWarning);
   }
@@ -161,7 +164,7 @@ void MultiCmd::Shellinit(const std::string& tok, const std::string& space_id, co
   debugLog(debugValue, "reg_host", {certs.regHost});
   check(setConfig(certs.regHost));
 
-  WriteStdout(instructions(host, port, getCertHome(base)));
+  WriteStdout(instructions(host, port, certDir));
 
   DockerOutcome dockerCheck = DockerCheck(target);
   if (!dockerCheck.ok) check(Error(dockerCheck.error));
