@@ -1,6 +1,8 @@
 // Process-wide values, set once before any command runs.
 #include "core/startup.h"
 
+#include <csignal>
+
 #include "core/help.h"
 #include "core/utils.h"
 #include "terminal/color.h"
@@ -11,6 +13,9 @@
 namespace qc {
 
 void InitProcess() {
+  // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
+  // instead of the signal ending the process half-way through replacing a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   TerminalSupportsColors = StdoutIsTerminal();
   StdUI();  // built before the colour decision, as the terminal expects
   InitColorSupport();

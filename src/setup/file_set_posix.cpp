@@ -1,6 +1,7 @@
 #include "setup/file_set.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "support/text_forms.h"
 
@@ -91,6 +93,33 @@ class Pending {
   bool renamed_ = false;
 };
 
+// Exclusive locks on the directories of a file set, held while its files are renamed into
+// place, so that two processes replacing the same set (two init runs at once) put theirs in
+// place one after the other: the files left in place are all of one set, never of both.
+// Taken in path order, so two sets sharing directories cannot wait on each other.
+class DirectoryLocks {
+ public:
+  explicit DirectoryLocks(const std::vector<FileContent>& files) {
+    std::set<std::string> dirs;
+    for (const FileContent& file : files) dirs.insert(directoryOf(file.path));
+    for (const std::string& dir : dirs) {
+      int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;  // the rename reports the directory's problem
+      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      fds_.push_back(fd);
+    }
+  }
+  ~DirectoryLocks() {
+    for (int fd : fds_) ::close(fd);  // closing releases the lock
+  }
+  DirectoryLocks(const DirectoryLocks&) = delete;
+  DirectoryLocks& operator=(const DirectoryLocks&) = delete;
+
+ private:
+  std::vector<int> fds_;
+};
+
 }  // namespace
 
 MaybeError ReplaceFiles(const std::vector<FileContent>& files) {
@@ -99,6 +128,7 @@ MaybeError ReplaceFiles(const std::vector<FileContent>& files) {
     pending.push_back(std::make_unique<Pending>(file));
     if (MaybeError err = pending.back()->write(file)) return err;
   }
+  DirectoryLocks locks(files);
   for (auto& p : pending) {
     if (MaybeError err = p->commit()) return err;
   }

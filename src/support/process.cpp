@@ -96,10 +96,11 @@ class SpawnAttributes {
  public:
   SpawnAttributes() {
     posix_spawnattr_init(&attr_);
-    // The child starts with the default SIGPIPE action even when ours is changed.
+    // The child starts with the default SIGPIPE and SIGXFSZ actions even when ours are changed.
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attr_, &defaults);
     posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF);
   }

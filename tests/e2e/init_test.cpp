@@ -240,14 +240,14 @@ TEST(InitTest, StorageFailuresEndInitWithTheSystemText) {
   w.loginCf();
   DockerRecorder docker(w);
 
-  // Settings that cannot be read: the store's load error ends the command before anything is
-  // asked of the service.
-  std::filesystem::create_directories(settingsPath(w));
-  RunResult settings = w.run({"init"});
+  // Settings that cannot be created (no file may grow beyond 0 bytes): the store's first save
+  // fails, its error ends the command, and nothing is asked of the service.
+  RunResult settings =
+      w.runProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" init", QC_BIN});
   EXPECT_EQ(settings.status, 1);
-  EXPECT_THAT(settings.out, HasSubstr("config.json: Is a directory\n"));
+  EXPECT_THAT(settings.out, EndsWith("config.json: File too large\n"));
   EXPECT_THAT(refreshRequests(sim), IsEmpty());
-  std::filesystem::remove_all(settingsPath(w));
+  EXPECT_FALSE(w.fileExists(settingsPath(w)));
 
   // A certificate directory that cannot be made.
   w.writeFile(".vyx/certs", "a file where a directory belongs");
@@ -257,6 +257,30 @@ TEST(InitTest, StorageFailuresEndInitWithTheSystemText) {
                                   "/.vyx/certs/127.0.0.1...\nFAILED\nmkdir " + w.home() +
                                   "/.vyx/certs: Not a directory\n"));
   EXPECT_THAT(docker.calls(), IsEmpty());
+}
+
+// A service address naming a port: the set is kept under host:port, and the refresh, Docker,
+// the instructions and init's own namespace request all follow it.
+TEST(InitTest, HostFlagWithAPortIsUsedThroughout) {
+  World w;
+  Sim sim(w);
+  w.addCfScript();
+  w.loginCf();
+  DockerRecorder docker(w);
+  RunResult r = w.run({"init", "--host", "127.0.0.1:443"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string dir = w.home() + "/.vyx/certs/127.0.0.1:443";
+  EXPECT_TRUE(w.fileExists(dir + "/key.pem"));
+  EXPECT_FALSE(w.fileExists(".vyx/certs/127.0.0.1"));
+  EXPECT_THAT(r.out, AllOf(HasSubstr(" \texport DOCKER_HOST=tcp://127.0.0.1:443\n"),
+                           HasSubstr(" \texport DOCKER_CERT_PATH=" + dir + "\n")));
+  EXPECT_THAT(w.readFile(".vyx/qel-containers.sh"), HasSubstr(" -H=127.0.0.1:443 \"$@\"\n"));
+  EXPECT_THAT(docker.calls().back(), ElementsAre("--tlsverify", "--tlscacert", dir + "/ca.pem", "--tlscert",
+                                                 dir + "/cert.pem", "--tlskey", dir + "/key.pem", "-H",
+                                                 "127.0.0.1:443"));
+  std::vector<std::string> paths;
+  for (const Json& request : refreshRequests(sim)) paths.push_back(request.value("path", ""));
+  EXPECT_THAT(paths, ElementsAre("/v2/tlskey/refresh", "/v3/registry/namespaces"));
 }
 
 TEST(InitTest, HomeWithBlanksAndQuotesGivesAWorkingWrapper) {
