@@ -1,25 +1,20 @@
 // One HTTPS exchange on libcurl. Each call makes its own easy handle and its own connection;
 // nothing is shared between calls, so the function may run on several threads at once.
+// libcurl is loaded on the first exchange (support/curl_library.h), so commands that send
+// nothing do not pay for loading it and its many dependencies at start-up.
 #include "support/http_client.h"
-
-#include <curl/curl.h>
 
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
+#include "support/curl_library.h"
 #include "support/text_forms.h"
 
 namespace qc {
 namespace {
-
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -95,6 +90,20 @@ struct Collected {
   HttpResponse response;
 };
 
+// A body of announced length is received into one buffer of that size: growing it step by
+// step would hold the old and the new copy at once, half as much again as the body at the
+// peak. Announcements beyond kMaxReserve are not trusted with memory in advance.
+constexpr size_t kMaxReserve = size_t{1} << 30;
+
+void reserveBody(HttpResponse& response, std::string_view lengthText) {
+  size_t length = 0;
+  for (char ch : lengthText) {
+    if (!std::isdigit(static_cast<unsigned char>(ch)) || length > kMaxReserve) return;
+    length = length * 10 + static_cast<size_t>(ch - '0');
+  }
+  if (!lengthText.empty() && length <= kMaxReserve) response.body.reserve(length);
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* c = static_cast<Collected*>(user);
   std::string_view line(data, size * count);
@@ -118,6 +127,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   if (colon != std::string_view::npos && colon > 0) {
     c->response.headers.emplace_back(CanonicalHeaderName(trim(line.substr(0, colon))),
                                      std::string(trim(line.substr(colon + 1))));
+    const auto& [name, value] = c->response.headers.back();
+    if (name == "Content-Length") reserveBody(c->response, value);
   }
   return size * count;
 }
@@ -128,10 +139,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  const CurlLibrary* curl;
+  void operator()(CURL* h) const { curl->easy_cleanup(h); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  const CurlLibrary* curl;
+  void operator()(curl_slist* l) const { curl->slist_free_all(l); }
 };
 
 bool hasHeader(const HttpRequest& request, std::string_view canonicalName) {
@@ -159,9 +172,14 @@ std::string CanonicalHeaderName(std::string_view name) {
 }
 
 Result<HttpResponse> SendHttp(const HttpRequest& request) {
-  globalInit();
   Result<HttpResponse> result;
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  Result<const CurlLibrary*> library = LoadCurlLibrary();
+  if (!library.ok()) {
+    result.error = Error(textf("%s %s: %s", {request.method, request.url, library.error->message}), "transport");
+    return result;
+  }
+  const CurlLibrary& curl = *library.value;
+  std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init(), EasyDeleter{&curl});
   if (!easy) {
     result.error = Error("cannot create an HTTP client");
     return result;
@@ -170,86 +188,86 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   Collected collected;
   char errorText[CURL_ERROR_SIZE] = {0};
 
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &collected);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &collected);
+  curl.easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl.easy_setopt(h, CURLOPT_HEADERDATA, &collected);
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, &collected);
 
   // A new connection for every exchange, kept for no other.
-  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl.easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
 
   // No time limits. libcurl's connect phase has a built-in limit when given 0, so the limit is
   // set far beyond any real wait instead.
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, 0L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX));
+  curl.easy_setopt(h, CURLOPT_TIMEOUT, 0L);
+  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX));
 
   // Method and body. Every method but GET and HEAD carries its (possibly empty) body with a
   // Content-Length, and libcurl's own form content type and "Expect" are switched off.
   if (request.method == "GET" && request.body.empty()) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (request.method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl.easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl.easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
   }
 
   curl_slist* list = nullptr;
   for (const auto& [name, value] : request.headers) {
     // "Name;" is libcurl's way of sending a header with an empty value.
     std::string line = CanonicalHeaderName(name) + (value.empty() ? ";" : ": " + value);
-    list = curl_slist_append(list, line.c_str());
+    list = curl.slist_append(list, line.c_str());
   }
-  if (!hasHeader(request, "Content-Type")) list = curl_slist_append(list, "Content-Type:");
-  list = curl_slist_append(list, "Expect:");
-  std::unique_ptr<curl_slist, ListDeleter> headerList(list);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+  if (!hasHeader(request, "Content-Type")) list = curl.slist_append(list, "Content-Type:");
+  list = curl.slist_append(list, "Expect:");
+  std::unique_ptr<curl_slist, ListDeleter> headerList(list, ListDeleter{&curl});
+  curl.easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
 
   // Server verification is always on: against the given CA alone, or the trusted roots.
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_blob caBlob{};
   if (!request.caPem.empty()) {
     caBlob.data = const_cast<char*>(request.caPem.data());
     caBlob.len = request.caPem.size();
     caBlob.flags = CURL_BLOB_COPY;
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &caBlob);
+    curl.easy_setopt(h, CURLOPT_CAINFO_BLOB, &caBlob);
     // Without this the built-in CA directory would be trusted beside the given CA.
-    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
   } else {
     // libcurl does not read these itself; honour them as the platform's tools do.
     std::string file = envValue("SSL_CERT_FILE"), dir = envValue("SSL_CERT_DIR");
-    if (!file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, file.c_str());
-    if (!dir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, dir.c_str());
-    if (!file.empty() && dir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    if (file.empty() && !dir.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    if (!file.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, file.c_str());
+    if (!dir.empty()) curl.easy_setopt(h, CURLOPT_CAPATH, dir.c_str());
+    if (!file.empty() && dir.empty()) curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    if (file.empty() && !dir.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
   }
 
   curl_blob certBlob{}, keyBlob{};
   if (!request.clientCertPem.empty()) {
     certBlob = {const_cast<char*>(request.clientCertPem.data()), request.clientCertPem.size(), CURL_BLOB_COPY};
     keyBlob = {const_cast<char*>(request.clientKeyPem.data()), request.clientKeyPem.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
-    curl_easy_setopt(h, CURLOPT_SSLCERT_BLOB, &certBlob);
-    curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, "PEM");
-    curl_easy_setopt(h, CURLOPT_SSLKEY_BLOB, &keyBlob);
+    curl.easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
+    curl.easy_setopt(h, CURLOPT_SSLCERT_BLOB, &certBlob);
+    curl.easy_setopt(h, CURLOPT_SSLKEYTYPE, "PEM");
+    curl.easy_setopt(h, CURLOPT_SSLKEY_BLOB, &keyBlob);
   }
 
   if (!request.useEnvProxy) {
     // libcurl would otherwise take http_proxy/https_proxy from the environment.
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl.easy_setopt(h, CURLOPT_PROXY, "");
+    curl.easy_setopt(h, CURLOPT_NOPROXY, "*");
   }
 
-  CURLcode rc = curl_easy_perform(h);
+  CURLcode rc = curl.easy_perform(h);
   if (rc != CURLE_OK) {
-    std::string detail = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
+    std::string detail = errorText[0] ? std::string(errorText) : std::string(curl.easy_strerror(rc));
     result.error = Error(textf("%s %s: %s", {request.method, request.url, detail}), "transport");
     return result;
   }

@@ -1,0 +1,48 @@
+#include "support/crypto_library.h"
+
+#include <mutex>
+
+#include "support/shared_library.h"
+
+namespace qc {
+namespace {
+
+// The soname of OpenSSL 3's libcrypto, which the build compiles against.
+constexpr const char* kLibcrypto = "libcrypto.so.3";
+
+Result<const CryptoLibrary*> load() {
+  static CryptoLibrary crypto;
+  Result<const CryptoLibrary*> result;
+  Result<SharedLibraryHandle> library = OpenSharedLibrary(kLibcrypto);
+  if (!library.ok()) {
+    result.error = library.error;
+    return result;
+  }
+  SharedLibraryHandle h = library.value;
+  for (MaybeError e : {FindSharedFunction(h, "BIO_new_mem_buf", crypto.BIO_new_mem_buf),
+                       FindSharedFunction(h, "BIO_free", crypto.BIO_free),
+                       FindSharedFunction(h, "PEM_read_bio_X509", crypto.PEM_read_bio_X509),
+                       FindSharedFunction(h, "X509_free", crypto.X509_free),
+                       FindSharedFunction(h, "PEM_read_bio_PrivateKey", crypto.PEM_read_bio_PrivateKey),
+                       FindSharedFunction(h, "EVP_PKEY_free", crypto.EVP_PKEY_free),
+                       FindSharedFunction(h, "X509_check_private_key", crypto.X509_check_private_key),
+                       FindSharedFunction(h, "ERR_clear_error", crypto.ERR_clear_error)}) {
+    if (e) {
+      result.error = e;
+      return result;
+    }
+  }
+  result.value = &crypto;
+  return result;
+}
+
+}  // namespace
+
+Result<const CryptoLibrary*> LoadCryptoLibrary() {
+  static std::once_flag once;
+  static Result<const CryptoLibrary*> loaded;
+  std::call_once(once, [] { loaded = load(); });
+  return loaded;
+}
+
+}  // namespace qc
