@@ -61,10 +61,18 @@ class terminalUI : public UI {
   void Prompt(std::string_view message) override { Say(PromptColor(message)); }
   void Warn(std::string_view message) override { Say(WarningColor(message)); }
 
+  // A short line goes out in one write; a long message (a log body of many megabytes) is
+  // written as it is and its newline after it, so it is never copied.
   void Say(std::string_view message) override {
-    std::string line(message);
-    line += '\n';
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    constexpr size_t kCopyLimit = 64 * 1024;
+    if (message.size() < kCopyLimit) {
+      std::string line(message);
+      line += '\n';
+      out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    } else {
+      out_.write(message.data(), static_cast<std::streamsize>(message.size()));
+      out_.put('\n');
+    }
     out_.flush();
   }
 
