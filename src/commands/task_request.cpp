@@ -20,16 +20,12 @@ Result<HttpResponse> TaskRequest(const std::string& url, const std::string& meth
   Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir);
   if (!keyPair.ok()) return {{}, Error("Error on loading client key pair.")};
   debugLog(debugValue, "Cert: ", {"Load cert successfully in " + certDir});
-  Result<std::string> ca = LoadServiceCa(certDir);
+  Result<ServiceCa> ca = LoadServiceCa(certDir);
   if (!ca.ok()) return {{}, Error(textf("Error on loading the service's CA certificate: %v", {ca.error->message}))};
 
-  HttpRequest request;
+  HttpRequest request = ServiceConnection(std::move(keyPair.value), std::move(ca.value));
   request.method = method;
   request.url = url;
-  request.clientCertPem = std::move(keyPair.value.certPem);
-  request.clientKeyPem = std::move(keyPair.value.keyPem);
-  request.caPem = std::move(ca.value);
-  request.useEnvProxy = false;
   if (!tok.empty()) request.headers.emplace_back("X-Auth-Token", tok);
   if (!space_id.empty()) request.headers.emplace_back("X-Auth-Project-Id", space_id);
   Result<HttpResponse> sent = SendHttp(request);

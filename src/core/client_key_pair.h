@@ -2,15 +2,28 @@
 // checked before anything is sent.
 #pragma once
 
+#include <openssl/types.h>
+
+#include <memory>
 #include <string>
 
 #include "support/error.h"
+#include "support/http_client.h"
 
 namespace qc {
 
-// The client certificate and its private key as PEM text.
+// The client certificate and its private key as PEM text, and both as decoded by the check,
+// kept so that the connection does not decode them again.
 struct ClientKeyPair {
   std::string certPem, keyPem;
+  std::shared_ptr<X509> cert;
+  std::shared_ptr<EVP_PKEY> key;
+};
+
+// The service's CA certificate as PEM text and decoded.
+struct ServiceCa {
+  std::string pem;
+  std::shared_ptr<X509> cert;
 };
 
 // Reads certDir + "/cert.pem" and certDir + "/key.pem" and checks that the key belongs to the
@@ -18,6 +31,10 @@ struct ClientKeyPair {
 Result<ClientKeyPair> LoadClientKeyPair(const std::string& certDir);
 
 // The service's CA certificate of certDir + "/ca.pem", checked to hold a PEM certificate.
-Result<std::string> LoadServiceCa(const std::string& certDir);
+Result<ServiceCa> LoadServiceCa(const std::string& certDir);
+
+// The connection settings shared by every service request: the pair presented, the CA trusted
+// alone (both handed to the connection decoded), never a proxy.
+HttpRequest ServiceConnection(ClientKeyPair pair, ServiceCa ca);
 
 }  // namespace qc

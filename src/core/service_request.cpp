@@ -21,14 +21,9 @@ namespace {
 // The connection settings shared by every service request; ends the command when the CA
 // certificate cannot be used.
 HttpRequest serviceConnection(const std::string& certDir, ClientKeyPair keyPair) {
-  Result<std::string> ca = LoadServiceCa(certDir);
+  Result<ServiceCa> ca = LoadServiceCa(certDir);
   if (!ca.ok()) StdUI().Failed(textf("Error on loading the service's CA certificate: %v", {ca.error->message}));
-  HttpRequest request;
-  request.clientCertPem = std::move(keyPair.certPem);
-  request.clientKeyPem = std::move(keyPair.keyPem);
-  request.caPem = std::move(ca.value);
-  request.useEnvProxy = false;
-  return request;
+  return ServiceConnection(std::move(keyPair), std::move(ca.value));
 }
 
 HttpResponse sendOrFail(const HttpRequest& request) {

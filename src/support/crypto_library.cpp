@@ -7,8 +7,9 @@
 namespace qc {
 namespace {
 
-// The soname of OpenSSL 3's libcrypto, which the build compiles against.
+// The sonames of OpenSSL 3, which the build compiles against.
 constexpr const char* kLibcrypto = "libcrypto.so.3";
+constexpr const char* kLibssl = "libssl.so.3";
 
 Result<const CryptoLibrary*> load() {
   static CryptoLibrary crypto;
@@ -18,7 +19,12 @@ Result<const CryptoLibrary*> load() {
     result.error = library.error;
     return result;
   }
-  SharedLibraryHandle h = library.value;
+  Result<SharedLibraryHandle> tls = OpenSharedLibrary(kLibssl);
+  if (!tls.ok()) {
+    result.error = tls.error;
+    return result;
+  }
+  SharedLibraryHandle h = library.value, ssl = tls.value;
   for (MaybeError e : {FindSharedFunction(h, "BIO_new_mem_buf", crypto.BIO_new_mem_buf),
                        FindSharedFunction(h, "BIO_free", crypto.BIO_free),
                        FindSharedFunction(h, "PEM_read_bio_X509", crypto.PEM_read_bio_X509),
@@ -26,7 +32,11 @@ Result<const CryptoLibrary*> load() {
                        FindSharedFunction(h, "PEM_read_bio_PrivateKey", crypto.PEM_read_bio_PrivateKey),
                        FindSharedFunction(h, "EVP_PKEY_free", crypto.EVP_PKEY_free),
                        FindSharedFunction(h, "X509_check_private_key", crypto.X509_check_private_key),
-                       FindSharedFunction(h, "ERR_clear_error", crypto.ERR_clear_error)}) {
+                       FindSharedFunction(h, "ERR_clear_error", crypto.ERR_clear_error),
+                       FindSharedFunction(h, "X509_STORE_add_cert", crypto.X509_STORE_add_cert),
+                       FindSharedFunction(ssl, "SSL_CTX_get_cert_store", crypto.SSL_CTX_get_cert_store),
+                       FindSharedFunction(ssl, "SSL_CTX_use_certificate", crypto.SSL_CTX_use_certificate),
+                       FindSharedFunction(ssl, "SSL_CTX_use_PrivateKey", crypto.SSL_CTX_use_PrivateKey)}) {
     if (e) {
       result.error = e;
       return result;

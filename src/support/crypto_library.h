@@ -1,11 +1,13 @@
-// The part of OpenSSL's libcrypto that checks the stored client key pair, loaded on first use
-// like libcurl (support/curl_library.h): it is needed only by commands that talk to the
-// service, and loading it at start-up costs every command, the metadata answer included.
+// The part of OpenSSL (libcrypto and libssl) that checks the stored client key pair and hands
+// it, decoded, to a connection's TLS context. Loaded on first use like libcurl
+// (support/curl_library.h): it is needed only by commands that talk to the service, and
+// loading it at start-up costs every command, the metadata answer included.
 #pragma once
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include "support/error.h"
@@ -21,6 +23,11 @@ struct CryptoLibrary {
   void (*EVP_PKEY_free)(EVP_PKEY* key);
   int (*X509_check_private_key)(const X509* cert, const EVP_PKEY* key);
   void (*ERR_clear_error)();
+  int (*X509_STORE_add_cert)(X509_STORE* store, X509* cert);
+  // libssl
+  X509_STORE* (*SSL_CTX_get_cert_store)(const SSL_CTX* ctx);
+  int (*SSL_CTX_use_certificate)(SSL_CTX* ctx, X509* cert);
+  int (*SSL_CTX_use_PrivateKey)(SSL_CTX* ctx, EVP_PKEY* key);
 };
 
 // Loaded once per process, safe to call from several threads; the error says what could

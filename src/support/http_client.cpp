@@ -147,6 +147,12 @@ struct ListDeleter {
   void operator()(curl_slist* l) const { curl->slist_free_all(l); }
 };
 
+// libcurl's TLS context callback: runs the request's set-up on the new context.
+CURLcode onTlsContext(CURL*, void* tlsContext, void* user) {
+  const auto& setUp = *static_cast<const std::function<bool(void*)>*>(user);
+  return setUp(tlsContext) ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
+}
+
 bool hasHeader(const HttpRequest& request, std::string_view canonicalName) {
   for (const auto& [name, value] : request.headers)
     if (CanonicalHeaderName(name) == canonicalName) return true;
@@ -232,8 +238,15 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   // Server verification is always on: against the given CA alone, or the trusted roots.
   curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The caller's decoded identity and CA, when it has them and libcurl takes the hook.
+  const bool decodedIdentity =
+      request.setUpTls && curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onTlsContext) == CURLE_OK &&
+      curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, &request.setUpTls) == CURLE_OK;
   curl_blob caBlob{};
-  if (!request.caPem.empty()) {
+  if (decodedIdentity) {
+    curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  } else if (!request.caPem.empty()) {
     caBlob.data = const_cast<char*>(request.caPem.data());
     caBlob.len = request.caPem.size();
     caBlob.flags = CURL_BLOB_COPY;
@@ -250,7 +263,7 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   }
 
   curl_blob certBlob{}, keyBlob{};
-  if (!request.clientCertPem.empty()) {
+  if (!decodedIdentity && !request.clientCertPem.empty()) {
     certBlob = {const_cast<char*>(request.clientCertPem.data()), request.clientCertPem.size(), CURL_BLOB_COPY};
     keyBlob = {const_cast<char*>(request.clientKeyPem.data()), request.clientKeyPem.size(), CURL_BLOB_COPY};
     curl.easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");

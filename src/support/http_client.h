@@ -3,6 +3,7 @@
 // call. The body is read whole.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,11 @@ struct HttpRequest {
   std::string caPem;           // non-empty: trust only this CA
   bool useSystemRoots = false;  // with an empty caPem: SSL_CERT_FILE/SSL_CERT_DIR or the system bundle
   bool useEnvProxy = false;     // false: never use a proxy
+  // When set, called with the connection's OpenSSL context (an SSL_CTX*) before the handshake
+  // to install a client identity and trusted CA that the caller has already decoded; the PEM
+  // texts above are then not decoded a second time, and no other CA is trusted. Returns false
+  // when it could not. A libcurl without this hook uses the PEM texts instead.
+  std::function<bool(void* tlsContext)> setUpTls;
 };
 
 struct HttpResponse {

@@ -179,13 +179,18 @@ TEST(ServiceRequestTest, BodyRequestCarriesItsOwnHeadersAndBody) {
   EXPECT_EQ(received[0].body, R"({"Name":"g"})");
 }
 
-TEST(ServiceRequestTest, ServerOutsideTheStoredCaIsATransportFailure) {
+// The server must hold a certificate of the stored CA, issued for the address asked for.
+TEST(ServiceRequestTest, ServerOutsideTheStoredCaOrNameIsATransportFailure) {
   StoredSet set;
   TestCa otherCa{"Other CA"};
-  TlsTestServer server(otherCa.issue("impostor", {"IP:127.0.0.1"}), kOk);
-  const std::string url = server.url("/v3/x");
-  EXPECT_THAT(failureOf([&] { Request(url, "GET", "tok", "space"); }), HasSubstr("GET " + url + ": "));
-  EXPECT_TRUE(server.requests().empty());
+  const KeyAndCert impostors[] = {otherCa.issue("impostor", {"IP:127.0.0.1"}),
+                                  pki().ca.issue("elsewhere", {"DNS:elsewhere.example"})};
+  for (const KeyAndCert& impostor : impostors) {
+    TlsTestServer server(impostor, kOk);
+    const std::string url = server.url("/v3/x");
+    EXPECT_THAT(failureOf([&] { Request(url, "GET", "tok", "space"); }), HasSubstr("GET " + url + ": "));
+    EXPECT_TRUE(server.requests().empty());
+  }
 }
 
 }  // namespace
