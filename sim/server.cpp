@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -75,9 +76,13 @@ struct Simulator::Impl {
     s.set_error_handler(notFoundBody);
     // Address reuse only: the library's default also sets SO_REUSEPORT, which would let a
     // second simulator share the ports instead of failing to start.
+    // No Nagle delay, as production web servers do: a reply goes out in several writes
+    // (headers, body), and with Nagle the last one would wait for the client's delayed
+    // acknowledgement, adding about 40 ms to every exchange. Accepted connections inherit it.
     s.set_socket_options([](int sock) {
       int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
   }
 };
