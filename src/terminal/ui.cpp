@@ -30,7 +30,11 @@ class terminalUI : public UI {
       : stdin_(in), out_(out), console_(std::move(console)) {}
 
   std::string Ask(std::string_view message) override {
-    WriteStdout("\n" + std::string(message) + PromptColor(">") + " ");
+    std::string question = "\n";
+    question.append(message);
+    question += PromptColor(">");
+    question += ' ';
+    WriteStdout(question);
     std::string line;
     // A line must end in a newline: input that ends before one is discarded.
     if (!std::getline(stdin_, line) || stdin_.eof()) return "";
