@@ -12,6 +12,7 @@
 #include "core/failure_handler.h"
 #include "core/help.h"
 #include "core/multi_cmd.h"
+#include "core/service_request.h"
 #include "core/version_check.h"
 #include "support/text_forms.h"
 #include "terminal/color.h"
@@ -157,9 +158,22 @@ class Dispatcher {
   const Args rest_;  // the arguments after the command word
 };
 
+// The command words whose handlers talk to the service.
+bool sendsServiceRequests(const std::string& word) {
+  for (const char* w : {"init", "group", "volume", "ip", "namespace", "route", "info", "logs"})
+    if (word == w) return true;
+  return false;
+}
+
 // Everything of a command up to its handler's return; failures propagate to Run.
 int runCommand(MultiCmd& cmd, PluginContext& context, Args args) {
-  versionCheck();
+  // A command that will talk to the service loads the HTTPS libraries while "cf -v" runs, so
+  // the dynamic loader's work overlaps the check instead of following it.
+  if (!args.empty() && sendsServiceRequests(args[0])) {
+    versionCheck(LoadHttpsLibraries);
+  } else {
+    versionCheck();
+  }
   if (args.empty()) {
     throw CommandFailure(textf("No command given. Use '%s' to see the available commands.",
                                {CommandColor(std::string(kCommandPrefix) + " help")}));

@@ -11,6 +11,8 @@
 #include "core/command_failure.h"
 #include "core/utils.h"
 #include "setup/certs.h"
+#include "support/crypto_library.h"
+#include "support/curl_library.h"
 #include "support/text_forms.h"
 #include "terminal/trace.h"
 #include "terminal/ui.h"
@@ -33,6 +35,11 @@ HttpResponse sendOrFail(const HttpRequest& request) {
 }
 
 }  // namespace
+
+void LoadHttpsLibraries() {
+  (void)LoadCryptoLibrary();
+  (void)LoadCurlLibrary();
+}
 
 std::string RequestHost(const std::string& url) {
   std::string_view rest = url;

@@ -24,6 +24,10 @@ HttpResponse Request(const std::string& url, const std::string& method, const st
 HttpResponse RequestWithCertDir(const std::string& certDir, const std::string& url, const std::string& method,
                                 const std::string& tok, const std::string& space_id);
 
+// Loads the libraries that requests use (libcurl, OpenSSL) ahead of the first request. A load
+// failure is kept and reported by the first request.
+void LoadHttpsLibraries();
+
 // How a request with a body ends the command when the client key pair cannot be loaded.
 enum class KeyPairFailure {
   // "FAILED", then "Error on loading client key pair.".

@@ -49,13 +49,14 @@ bool cfVersionAccepted(std::string_view cfOutput) {
   return false;
 }
 
-void versionCheck() {
+void versionCheck(const std::function<void()>& meanwhile) {
   Result<std::string> cf = LookPath("cf");
   check(cf.error);
   ProcessOptions options;
   options.in = StreamMode::Discard;
   options.out = StreamMode::Capture;
   options.err = StreamMode::Capture;
+  options.whileRunning = meanwhile;
   // A failed start or exit status says nothing by itself: only the printed version counts.
   ProcessResult result = RunProcess({cf.value, "-v"}, options);
   if (cfVersionAccepted(result.output)) return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,8 @@
 namespace qc {
 
 // Runs "cf -v" and ends the command when the Cloud Foundry CLI is missing or older than 6.11.2.
-void versionCheck();
+// `meanwhile`, when given, is done while "cf -v" runs.
+void versionCheck(const std::function<void()>& meanwhile = nullptr);
 
 // Whether the output of "cf -v" names a version of 6.11.2 or later.
 bool cfVersionAccepted(std::string_view cfOutput);

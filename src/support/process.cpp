@@ -270,6 +270,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     return result;
   }
   result.started = true;
+  if (options.whileRunning) options.whileRunning();
   exchange(input.write, options.input, output.read, result.output);
   result.exitStatus = waitFor(pid);
   return result;

@@ -1,6 +1,7 @@
 // Running outside programs found through PATH (posix_spawnp on this platform).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ProcessOptions {
   StreamMode out = StreamMode::Inherit;
   StreamMode err = StreamMode::Inherit;
   std::string input;
+  // Work of the caller's done while the program runs: called once the program has started,
+  // before its input is written and its output read (the program waits for both meanwhile).
+  std::function<void()> whileRunning;
 };
 
 struct ProcessResult {
