@@ -102,6 +102,23 @@ TEST(RunProcess, FeedsStandardInput) {
   EXPECT_EQ(r.exitStatus, 0);
 }
 
+// The caller's work runs once the program is running and before the exchange with it: the
+// program still gets its whole input and gives its whole output. A program that never
+// started leaves the work undone.
+TEST(RunProcess, WorkWhileRunningHappensOnceBetweenStartAndExchange) {
+  int calls = 0;
+  ProcessOptions options = capture(StreamMode::Capture, StreamMode::Capture, StreamMode::Capture, "fed\n");
+  options.whileRunning = [&] { ++calls; };
+  ProcessResult r = RunProcess({"sh", "-c", "read line; echo \"got $line\""}, options);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(r.output, "got fed\n");
+  EXPECT_EQ(r.exitStatus, 0);
+
+  r = RunProcess({"qc-no-such-program-here"}, options);
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(RunProcess, LargeInputAndOutputDoNotDeadlock) {
   std::string big(1 << 20, 'x');
   for (size_t i = 0; i < big.size(); i += 61) big[i] = '\n';
