@@ -25,22 +25,20 @@ Result<const CryptoLibrary*> load() {
     return result;
   }
   SharedLibraryHandle h = library.value, ssl = tls.value;
-  for (MaybeError e : {FindSharedFunction(h, "BIO_new_mem_buf", crypto.BIO_new_mem_buf),
-                       FindSharedFunction(h, "BIO_free", crypto.BIO_free),
-                       FindSharedFunction(h, "PEM_read_bio_X509", crypto.PEM_read_bio_X509),
-                       FindSharedFunction(h, "X509_free", crypto.X509_free),
-                       FindSharedFunction(h, "PEM_read_bio_PrivateKey", crypto.PEM_read_bio_PrivateKey),
-                       FindSharedFunction(h, "EVP_PKEY_free", crypto.EVP_PKEY_free),
-                       FindSharedFunction(h, "X509_check_private_key", crypto.X509_check_private_key),
-                       FindSharedFunction(h, "ERR_clear_error", crypto.ERR_clear_error),
-                       FindSharedFunction(h, "X509_STORE_add_cert", crypto.X509_STORE_add_cert),
-                       FindSharedFunction(ssl, "SSL_CTX_get_cert_store", crypto.SSL_CTX_get_cert_store),
-                       FindSharedFunction(ssl, "SSL_CTX_use_certificate", crypto.SSL_CTX_use_certificate),
-                       FindSharedFunction(ssl, "SSL_CTX_use_PrivateKey", crypto.SSL_CTX_use_PrivateKey)}) {
-    if (e) {
-      result.error = e;
-      return result;
-    }
+  if (MaybeError e = FirstError({FindSharedFunction(h, "BIO_new_mem_buf", crypto.BIO_new_mem_buf),
+                                 FindSharedFunction(h, "BIO_free", crypto.BIO_free),
+                                 FindSharedFunction(h, "PEM_read_bio_X509", crypto.PEM_read_bio_X509),
+                                 FindSharedFunction(h, "X509_free", crypto.X509_free),
+                                 FindSharedFunction(h, "PEM_read_bio_PrivateKey", crypto.PEM_read_bio_PrivateKey),
+                                 FindSharedFunction(h, "EVP_PKEY_free", crypto.EVP_PKEY_free),
+                                 FindSharedFunction(h, "X509_check_private_key", crypto.X509_check_private_key),
+                                 FindSharedFunction(h, "ERR_clear_error", crypto.ERR_clear_error),
+                                 FindSharedFunction(h, "X509_STORE_add_cert", crypto.X509_STORE_add_cert),
+                                 FindSharedFunction(ssl, "SSL_CTX_get_cert_store", crypto.SSL_CTX_get_cert_store),
+                                 FindSharedFunction(ssl, "SSL_CTX_use_certificate", crypto.SSL_CTX_use_certificate),
+                                 FindSharedFunction(ssl, "SSL_CTX_use_PrivateKey", crypto.SSL_CTX_use_PrivateKey)})) {
+    result.error = e;
+    return result;
   }
   result.value = &crypto;
   return result;

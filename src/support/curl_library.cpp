@@ -19,18 +19,16 @@ Result<const CurlLibrary*> load() {
     return result;
   }
   SharedLibraryHandle h = library.value;
-  for (MaybeError e : {FindSharedFunction(h, "curl_global_init", curl.global_init),
-                       FindSharedFunction(h, "curl_easy_init", curl.easy_init),
-                       FindSharedFunction(h, "curl_easy_setopt", curl.easy_setopt),
-                       FindSharedFunction(h, "curl_easy_perform", curl.easy_perform),
-                       FindSharedFunction(h, "curl_easy_cleanup", curl.easy_cleanup),
-                       FindSharedFunction(h, "curl_easy_strerror", curl.easy_strerror),
-                       FindSharedFunction(h, "curl_slist_append", curl.slist_append),
-                       FindSharedFunction(h, "curl_slist_free_all", curl.slist_free_all)}) {
-    if (e) {
-      result.error = e;
-      return result;
-    }
+  if (MaybeError e = FirstError({FindSharedFunction(h, "curl_global_init", curl.global_init),
+                                 FindSharedFunction(h, "curl_easy_init", curl.easy_init),
+                                 FindSharedFunction(h, "curl_easy_setopt", curl.easy_setopt),
+                                 FindSharedFunction(h, "curl_easy_perform", curl.easy_perform),
+                                 FindSharedFunction(h, "curl_easy_cleanup", curl.easy_cleanup),
+                                 FindSharedFunction(h, "curl_easy_strerror", curl.easy_strerror),
+                                 FindSharedFunction(h, "curl_slist_append", curl.slist_append),
+                                 FindSharedFunction(h, "curl_slist_free_all", curl.slist_free_all)})) {
+    result.error = e;
+    return result;
   }
   curl.global_init(CURL_GLOBAL_DEFAULT);
   result.value = &curl;

@@ -3,6 +3,7 @@
 // where every command, the metadata answer and help included, would pay for them.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "support/error.h"
@@ -24,6 +25,14 @@ MaybeError FindSharedFunction(SharedLibraryHandle library, const std::string& sy
   Result<void*> found = FindSharedSymbol(library, symbol);
   if (!found.ok()) return found.error;
   out = reinterpret_cast<Fn>(found.value);
+  return std::nullopt;
+}
+
+// The first error of several lookups, or none: finding every function a table needs and
+// reporting the first one missing.
+inline MaybeError FirstError(std::initializer_list<MaybeError> lookups) {
+  for (const MaybeError& e : lookups)
+    if (e) return e;
   return std::nullopt;
 }
 
