@@ -34,7 +34,6 @@ std::string joinNumbers(const std::vector<T>& list) {
   return out + "]";
 }
 
-
 // Letters, marks, numbers, punctuation, symbols and the ASCII blank print as they are; other
 // blanks, controls, format characters, separators and private-use characters are escaped.
 bool isPrintable(char32_t cp) {
