@@ -122,7 +122,7 @@ std::optional<Fault> FaultTable::Take(const std::string& port, const std::string
   return std::nullopt;
 }
 
-void InstallFaultHooks(httplib::Server& server, FaultTable& faults, const std::string& port) {
+void InstallFaultHooks(httplib::Server& server, FaultTable& faults, const std::string& port, BeforeReply beforeReply) {
   server.set_pre_routing_handler([&faults, port](const httplib::Request& req, httplib::Response& res) {
     NormalizeBodyFraming(req);
     current = faults.Take(port, req.method, req.path);
@@ -143,7 +143,8 @@ void InstallFaultHooks(httplib::Server& server, FaultTable& faults, const std::s
     res.set_content(current->body, type.c_str());
     return httplib::Server::HandlerResponse::Handled;
   });
-  server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  server.set_post_routing_handler([beforeReply](const httplib::Request& req, httplib::Response& res) {
+    if (beforeReply) beforeReply(req, res);
     if (current && (current->truncateAt >= 0 || current->reset)) cutBody(req, res, *current);
     current.reset();
   });

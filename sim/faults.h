@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,7 +47,11 @@ class FaultTable {
   int nextId_ = 1;
 };
 
-// Installs the fault hooks on a server of `port` ("api" or "refresh").
-void InstallFaultHooks(httplib::Server& server, FaultTable& faults, const std::string& port);
+// What the server does with each request and its reply just before the reply is written.
+using BeforeReply = std::function<void(const httplib::Request&, const httplib::Response&)>;
+
+// Installs the fault hooks on a server of `port` ("api" or "refresh"). `beforeReply` sees every
+// reply, faulted or not, before it is sent.
+void InstallFaultHooks(httplib::Server& server, FaultTable& faults, const std::string& port, BeforeReply beforeReply);
 
 }  // namespace qc::sim

@@ -68,11 +68,10 @@ struct Simulator::Impl {
   std::unique_ptr<httplib::Server> admin;
   std::vector<std::thread> threads;
 
-  void common(httplib::Server& s, const std::string& port) {
+  void common(httplib::Server& s) {
     int n = opts.threads;
     s.new_task_queue = [n] { return new httplib::ThreadPool(static_cast<size_t>(n)); };
     s.set_keep_alive_timeout(2);
-    s.set_logger([this, port](const httplib::Request& req, const httplib::Response& res) { log->Add(port, req, res); });
     s.set_error_handler(notFoundBody);
     // Address reuse only: the library's default also sets SO_REUSEPORT, which would let a
     // second simulator share the ports instead of failing to start.
@@ -120,16 +119,21 @@ bool Simulator::Prepare(std::string& error) {
     error = "cannot set up TLS with " + ca.serverCertFile();
     return false;
   }
-  m.common(*m.api, "api");
-  m.common(*m.refresh, "refresh");
-  InstallFaultHooks(*m.api, m.faults, "api");
-  InstallFaultHooks(*m.refresh, m.faults, "refresh");
+  m.common(*m.api);
+  m.common(*m.refresh);
+  // Requests are recorded before their reply goes out: a client that has its reply finds its
+  // request in the record.
+  for (auto [server, port] : {std::pair{m.api.get(), "api"}, std::pair{m.refresh.get(), "refresh"}}) {
+    InstallFaultHooks(*server, m.faults, port, [log = m.log.get(), name = std::string(port)](
+                                                   const httplib::Request& req, const httplib::Response& res) {
+      log->Add(name, req, res);
+    });
+  }
   for (const auto& table : {GroupRoutes(), ResourceRoutes(), DockerRoutes(), DockerContainerRoutes()}) Register(*m.api, *m.parts, table);
   Register(*m.refresh, *m.parts, RefreshRoutes());
   if (m.opts.adminPort != 0) {
     m.admin = std::make_unique<httplib::Server>();
-    m.common(*m.admin, "admin");
-    m.admin->set_logger([](const httplib::Request&, const httplib::Response&) {});
+    m.common(*m.admin);
     m.admin->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
       NormalizeBodyFraming(req);
       return httplib::Server::HandlerResponse::Unhandled;

@@ -13,18 +13,10 @@
 namespace e2e {
 namespace {
 
-using Args = std::vector<std::string>;
-
 std::string usageBlock(const std::string& usage) {
   return "Incorrect Usage.\nThe command options or arguments were specified incorrectly. Review the following "
          "usage information and try entering the command again.\n\nUSAGE:\n   " +
          usage + "\n\n";
-}
-
-std::string joined(const Args& args) {
-  std::string text;
-  for (const auto& a : args) text += (text.empty() ? "" : " ") + a;
-  return text;
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -15,14 +15,6 @@
 
 namespace e2e::faults {
 
-using Args = std::vector<std::string>;
-
-inline std::string joined(const Args& args) {
-  std::string text;
-  for (const auto& a : args) text += (text.empty() ? "" : " ") + a;
-  return text;
-}
-
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A run that ended on its own: an exit status of its own choosing, no signal, no sanitizer

@@ -73,7 +73,7 @@ TEST_F(Group, CreateWithBindButNoApiKeySendsNoKeyHeaders) {
 }
 
 TEST_F(Group, CreatePrintsTheWarningsOfTheReply) {
-  answerOnce("POST", "/v3/containers/groups", 201, R"({"Id":"abc123","Warnings":["low quota","50% used %d"]})");
+  answer("POST", "/v3/containers/groups", 201, R"({"Id":"abc123","Warnings":["low quota","50% used %d"]})");
   RunResult r = world.run({"group", "create", "--name", "g1", "--desired", "5", "ns/app"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
@@ -88,14 +88,14 @@ TEST_F(Group, CreateFailuresFromTheService) {
   } cases[] = {{401, "denied", kLoginProblem}, {500, kOddBody, kOddBodyOutput}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
-    answerOnce("POST", "/v3/containers/groups", c.status, c.body);
+    answer("POST", "/v3/containers/groups", c.status, c.body);
     RunResult r = world.run({"group", "create", "--name", "g1", "ns/app"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
   }
   // A 201 whose reply cannot be decoded: the decoder's message after "FAILED".
   for (const char* body : {"not json", "[\"not an object\"]"}) {
-    answerOnce("POST", "/v3/containers/groups", 201, body);
+    answer("POST", "/v3/containers/groups", 201, body);
     RunResult r = world.run({"group", "create", "--name", "g1", "ns/app"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("OK\nGroup creation was requested.\nFAILED\n", 0), 0u) << r.out;
@@ -199,7 +199,7 @@ TEST_F(Group, CreateHelpListsEveryOptionInNameOrder) {
 // ---- list, inspect, instances, rm ----
 
 TEST_F(Group, ListPrintsTheTableOfTheReply) {
-  answerOnce("GET", "/v3/containers/groups", 200,
+  answer("GET", "/v3/containers/groups", 200,
              R"([{"Id":"id-1","Name":"web","Status":"CREATE_COMPLETE","Creation_time":"2016-01-01T10:00:00Z",
                   "Updated_time":"2016-01-02T11:00:00Z","Port":8080,"Routes":"www.example.org"},
                  {"Id":"id-2","Name":"worker","Status":"CREATE_IN_PROGRESS"}])");
@@ -219,7 +219,7 @@ TEST_F(Group, ListOfNothingOrOfNoJsonPrintsTheHeaderOnly) {
   const std::string header = "Group Id   Name   Status   Created   Updated   Port   \n";
   EXPECT_EQ(world.run({"group", "list"}).out, header);  // the simulator's empty space
   for (const char* body : {"null", "not json"}) {
-    answerOnce("GET", "/v3/containers/groups", 200, body);
+    answer("GET", "/v3/containers/groups", 200, body);
     RunResult r = world.run({"group", "list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, header) << body;
@@ -227,7 +227,7 @@ TEST_F(Group, ListOfNothingOrOfNoJsonPrintsTheHeaderOnly) {
 }
 
 TEST_F(Group, InstancesShowCreationInTheLocalZone) {
-  answerOnce("GET", "/v3/containers/json", 200,
+  answer("GET", "/v3/containers/json", 200,
              R"([{"Id":"c1","Name":"g1-0","Group":{"Id":"gid","Name":"g1"},"Image":"reg/ns/app",
                   "Created":1433160189,"ContainerState":"Running",
                   "NetworkSettings":{"IpAddress":"172.16.0.5","PublicIpAddress":"1.2.3.4"},"Ports":[80,443]},
@@ -248,7 +248,7 @@ TEST_F(Group, InstancesShowCreationInTheLocalZone) {
 }
 
 TEST_F(Group, InstancesReplyThatIsNotAListFails) {
-  answerOnce("GET", "/v3/containers/json", 200, R"({"Id":"c1"})");
+  answer("GET", "/v3/containers/json", 200, R"({"Id":"c1"})");
   RunResult r = world.run({"group", "instances", "g1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("FAILED\n", 0), 0u) << r.out;
@@ -257,7 +257,7 @@ TEST_F(Group, InstancesReplyThatIsNotAListFails) {
 
 TEST_F(Group, InspectPrintsTheBodyAsItCame) {
   const std::string body = "{\"Name\": \"g1\",\n  \"note\": \"100% <raw>\"}";
-  answerOnce("GET", "/v3/containers/groups/g1", 200, body);
+  answer("GET", "/v3/containers/groups/g1", 200, body);
   RunResult r = world.run({"group", "inspect", "g1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, body + "\n");
@@ -311,12 +311,12 @@ TEST_F(Group, BodylessCommandsFailOn401AndOtherStatuses) {
   };
   for (const auto& c : commands) {
     SCOPED_TRACE(c.args[1]);
-    answerOnce(c.method, c.path, 401, "denied");
+    answer(c.method, c.path, 401, "denied");
     RunResult denied = world.run(c.args);
     EXPECT_EQ(denied.status, 1);
     EXPECT_EQ(denied.out, kLoginProblem);
 
-    answerOnce(c.method, c.path, 503, kOddBody);
+    answer(c.method, c.path, 503, kOddBody);
     RunResult broken = world.run(c.args);
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.out, kOddBodyOutput);
@@ -392,12 +392,12 @@ TEST_F(Group, UpdateTakesTheLastWordAsTheGroup) {
 }
 
 TEST_F(Group, UpdateFailsOn401AndOtherStatuses) {
-  answerOnce("PATCH", "/v3/containers/groups/g1", 401, "denied");
+  answer("PATCH", "/v3/containers/groups/g1", 401, "denied");
   RunResult denied = world.run({"group", "update", "--max", "4", "g1"});
   EXPECT_EQ(denied.status, 1);
   EXPECT_EQ(denied.out, kLoginProblem);
 
-  answerOnce("PATCH", "/v3/containers/groups/g1", 409, kOddBody);
+  answer("PATCH", "/v3/containers/groups/g1", 409, kOddBody);
   RunResult conflict = world.run({"group", "update", "--max", "4", "g1"});
   EXPECT_EQ(conflict.status, 1);
   EXPECT_EQ(conflict.out, kOddBodyOutput);

@@ -9,6 +9,15 @@
 
 namespace e2e {
 
+using Args = std::vector<std::string>;
+
+// A command line as one text, for test traces.
+inline std::string joined(const Args& args) {
+  std::string text;
+  for (const auto& a : args) text += (text.empty() ? "" : " ") + a;
+  return text;
+}
+
 struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error

@@ -10,8 +10,6 @@
 namespace e2e {
 namespace {
 
-using Args = std::vector<std::string>;
-
 struct CommandEntry {
   std::string name, description, usage;
 };

@@ -50,7 +50,7 @@ TEST_F(Route, MapWithoutOptionsSendsEmptyTextsAndNamesALoneDot) {
   EXPECT_EQ(refused.status, 1);  // the simulator wants both texts
   EXPECT_EQ(refused.out.rfind("FAILED\n\n{", 0), 0u) << refused.out;
 
-  answerOnce("POST", "/v3/containers/groups/g1/maproute", 200, "");
+  answer("POST", "/v3/containers/groups/g1/maproute", 200, "");
   RunResult r = world.run({"route", "map", "g1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "OK\nRoute '.' was mapped to container 'g1'.\n");
@@ -74,7 +74,7 @@ TEST_F(Route, SuccessCodesDifferBetweenMapAndUnmap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sub + " " + std::to_string(c.status));
-    answerOnce("POST", "/v3/containers/groups/g1/" + c.sub + "route", c.status, kOddBody);
+    answer("POST", "/v3/containers/groups/g1/" + c.sub + "route", c.status, kOddBody);
     RunResult r = world.run({"route", c.sub, "-n", "www", "-d", "example.org", "g1"});
     EXPECT_EQ(r.status, c.exit);
     EXPECT_EQ(r.out, c.out);
