@@ -28,7 +28,7 @@ struct Options {
   bool quiet = false;
   bool exitWithParent = false;  // stop when the starting process goes away (test harnesses)        // no request lines on standard error
   Limits limits;
-  std::vector<std::string> faults;  // JSON fault specifications, as for POST /admin/faults
+  std::vector<std::string> faults;  // JSON fault rules, as for POST /admin/faults
   int threads = 16;
 };
 
