@@ -15,7 +15,6 @@
 #include "commands/info_replies.h"
 #include "commands/service_call.h"
 #include "commands/task_group.h"
-#include "commands/task_request.h"
 #include "core/command_failure.h"
 #include "core/service_request.h"
 #include "support/error.h"

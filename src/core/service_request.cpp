@@ -22,9 +22,14 @@ namespace {
 
 // The connection settings shared by every service request; ends the command when the CA
 // certificate cannot be used.
+// The failure text of a CA certificate that cannot be used.
+std::string caFailure(const Error& error) {
+  return textf("Error on loading the service's CA certificate: %v", {error.message});
+}
+
 HttpRequest serviceConnection(const std::string& certDir, ClientKeyPair keyPair) {
   Result<ServiceCa> ca = LoadServiceCa(certDir);
-  if (!ca.ok()) StdUI().Failed(textf("Error on loading the service's CA certificate: %v", {ca.error->message}));
+  if (!ca.ok()) StdUI().Failed(caFailure(*ca.error));
   return ServiceConnection(std::move(keyPair), std::move(ca.value));
 }
 
@@ -72,23 +77,39 @@ HttpResponse Request(const std::string& url, const std::string& method, const st
 
 HttpResponse RequestWithCertDir(const std::string& certDir, const std::string& url, const std::string& method,
                                 const std::string& tok, const std::string& space_id) {
+  Result<HttpResponse> sent = TryRequestWithCertDir(certDir, url, method, tok, space_id);
+  check(sent.error);
+  return std::move(sent.value);
+}
+
+Result<HttpResponse> TaskRequest(const std::string& url, const std::string& method, const std::string& tok,
+                                 const std::string& space_id) {
+  return TryRequestWithCertDir(getCertHome(RequestHost(url)), url, method, tok, space_id);
+}
+
+Result<HttpResponse> TryRequestWithCertDir(const std::string& certDir, const std::string& url,
+                                           const std::string& method, const std::string& tok,
+                                           const std::string& space_id) {
   debugLog(debugValue, "Cert: ", {"Load cert in " + certDir});
   Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir);
-  if (!keyPair.ok()) StdUI().Failed("Error on loading client key pair.");
+  if (!keyPair.ok()) return {{}, Error("Error on loading client key pair.")};
   debugLog(debugValue, "Cert: ", {"Load cert successfully in " + certDir});
+  Result<ServiceCa> ca = LoadServiceCa(certDir);
+  if (!ca.ok()) return {{}, Error(caFailure(*ca.error))};
 
-  HttpRequest request = serviceConnection(certDir, std::move(keyPair.value));
+  HttpRequest request = ServiceConnection(std::move(keyPair.value), std::move(ca.value));
   request.method = method;
   request.url = url;
   if (!tok.empty()) request.headers.emplace_back("X-Auth-Token", tok);
   if (!space_id.empty()) request.headers.emplace_back("X-Auth-Project-Id", space_id);
-  HttpResponse response = sendOrFail(request);
+  Result<HttpResponse> sent = SendHttp(request);
+  if (!sent.ok()) return sent;
 
   debugLog(debugValue, "Url", {url});
   debugLog(debugValue, "Request Header", {HeadersTrace(request.headers, {"X-Auth-Token"})});
-  debugLog(debugValue, "Response Status", {response.statusLine});
-  debugLog(debugValue, "Response Header", {HeadersTrace(response.headers)});
-  return response;
+  debugLog(debugValue, "Response Status", {sent.value.statusLine});
+  debugLog(debugValue, "Response Header", {HeadersTrace(sent.value.headers)});
+  return sent;
 }
 
 HttpResponse RequestWithBody(const std::string& url, const std::string& method,

@@ -24,6 +24,20 @@ HttpResponse Request(const std::string& url, const std::string& method, const st
 HttpResponse RequestWithCertDir(const std::string& certDir, const std::string& url, const std::string& method,
                                 const std::string& tok, const std::string& space_id);
 
+// The body-less request for work on a thread other than the command's own. Request ends the
+// command where it fails, printing "FAILED" at once on the calling thread; a task must not print
+// that line itself, or it would appear out of place (and once per failing task). TaskRequest
+// takes the same steps and writes the same traces, but returns every failure as an error whose
+// message is the text Request fails with, so the command's thread can raise it when it comes to
+// that task's result.
+Result<HttpResponse> TaskRequest(const std::string& url, const std::string& method, const std::string& tok,
+                                 const std::string& space_id);
+
+// RequestWithCertDir with its failures returned the same way.
+Result<HttpResponse> TryRequestWithCertDir(const std::string& certDir, const std::string& url,
+                                           const std::string& method, const std::string& tok,
+                                           const std::string& space_id);
+
 // Loads the libraries that requests use (libcurl, OpenSSL) ahead of the first request. A load
 // failure is kept and reported by the first request.
 void LoadHttpsLibraries();

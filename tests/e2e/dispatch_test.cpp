@@ -231,7 +231,7 @@ TEST_F(Dispatch, ServiceHostFollowsTheApiEndpoint) {
 
 TEST_F(Dispatch, InfoShowsCorrectedApiAndServiceAddresses) {
   world.loginCf("http://api.example.test");
-  world.writeFile(".halcyra/plugins/Qel-Containers/config.json", "{\"reg_host\": \"registry.example.test\"}");
+  world.writeFile(kSettingsFile, "{\"reg_host\": \"registry.example.test\"}");
   RunResult r = world.run({"info"});
   EXPECT_NE(r.out.find("https://api.example.test"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("https://containers-api.example.test"), std::string::npos) << r.out;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "service_fixture.h"
 
 namespace e2e::faults {
 
@@ -63,7 +64,6 @@ inline std::vector<std::string> changedFiles(const std::map<std::string, std::st
   return changed;
 }
 
-inline const std::string kSettingsFile = ".halcyra/plugins/Qel-Containers/config.json";
 inline const std::string kCertDir = ".vyx/certs/127.0.0.1";
 inline const std::vector<std::string> kCertFiles = {kCertDir + "/ca.pem", kCertDir + "/server.pem",
                                                     kCertDir + "/cert.pem", kCertDir + "/key.pem"};

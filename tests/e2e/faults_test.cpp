@@ -88,13 +88,13 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-class BadReplies : public testing::Test {
+class BadReplies : public InitialisedWorld {
  protected:
+  BadReplies() : InitialisedWorld({"--namespace", "team"}) {}
+
   void SetUp() override {
-    sim = std::make_unique<Sim>(world, Args{"--namespace", "team"});
-    RunResult init = sim->init();
-    ASSERT_EQ(init.status, 0) << init.out << init.err;
-    regHost = json::parse(world.readFile(kSettingsFile)).value("reg_host", "");
+    InitialisedWorld::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(regHost.empty());
   }
 
@@ -160,10 +160,6 @@ class BadReplies : public testing::Test {
     }
     expectFilesKept(rc.command, before, rc.exit);
   }
-
-  World world;
-  std::unique_ptr<Sim> sim;
-  std::string regHost;
 };
 
 // A reply body that stops in the middle, by an orderly close or by a TCP reset, is a transport

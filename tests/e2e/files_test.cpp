@@ -22,12 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class BadFiles : public testing::Test {
+class BadFiles : public InitialisedWorld {
  protected:
+  BadFiles() : InitialisedWorld({"--namespace", "team"}) {}
+
   void SetUp() override {
-    sim = std::make_unique<Sim>(world, Args{"--namespace", "team"});
-    RunResult init = sim->init();
-    ASSERT_EQ(init.status, 0) << init.out << init.err;
+    InitialisedWorld::SetUp();
+    if (HasFatalFailure()) return;
     before = snapshot(world.home());
     ASSERT_TRUE(before.count(kSettingsFile));
     for (const std::string& file : kCertFiles) ASSERT_TRUE(before.count(file)) << file;
@@ -64,8 +65,6 @@ class BadFiles : public testing::Test {
       EXPECT_EQ(after.at(kSettingsFile), before.at(kSettingsFile));
   }
 
-  World world;
-  std::unique_ptr<Sim> sim;
   std::map<std::string, std::string> before;
 };
 

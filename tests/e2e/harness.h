@@ -18,6 +18,9 @@ inline std::string joined(const Args& args) {
   return text;
 }
 
+// The plug-in's settings file, relative to HOME.
+inline const std::string kSettingsFile = ".halcyra/plugins/Qel-Containers/config.json";
+
 struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error

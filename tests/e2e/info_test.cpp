@@ -22,7 +22,7 @@ class InfoCommand : public ServiceWorld {
   void SetUp() override {
     ServiceWorld::SetUp();
     if (HasFatalFailure()) return;
-    const json settings = json::parse(world.readFile(".halcyra/plugins/Qel-Containers/config.json"));
+    const json settings = json::parse(world.readFile(kSettingsFile));
     const json version = json::parse(world.run({"SendMetadata"}).out)["Version"];
     const std::string cliVersion = std::to_string(version["Major"].get<int>()) + "." +
                                    std::to_string(version["Minor"].get<int>()) + "." +

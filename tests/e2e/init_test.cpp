@@ -48,7 +48,7 @@ mode_t modeOf(const std::string& path) {
   return st.st_mode & 07777;
 }
 
-std::string settingsPath(const World& w) { return w.home() + "/.halcyra/plugins/Qel-Containers/config.json"; }
+std::string settingsPath(const World& w) { return w.home() + "/" + kSettingsFile; }
 
 std::string storedRegHost(const World& w) {
   if (!w.fileExists(settingsPath(w))) return "<no settings>";

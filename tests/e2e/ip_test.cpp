@@ -115,29 +115,13 @@ TEST_F(IpCommands, BindAndUnbindRefusalsNameAddressAndContainer) {
 }
 
 TEST_F(IpCommands, LoginProblemAndOtherStatusesFailTheCommand) {
-  struct Command {
-    Args args;
-    std::string method, path;
-  };
-  const std::vector<Command> commands = {
-      {{"ip", "list"}, "GET", "/v3/containers/floating-ips"},
-      {{"ip", "request"}, "POST", "/v3/containers/floating-ips/request"},
-      {{"ip", "release", "10.0.0.9"}, "POST", "/v3/containers/floating-ips/10.0.0.9/release"},
-      {{"ip", "bind", "10.0.0.9", "web-1"}, "POST", "/v3/containers/web-1/floating-ips/10.0.0.9/bind"},
-      {{"ip", "unbind", "10.0.0.9", "web-1"}, "POST", "/v3/containers/web-1/floating-ips/10.0.0.9/unbind"},
-  };
-  for (const Command& c : commands) {
-    SCOPED_TRACE(joined(c.args));
-    answer(c.method, c.path, 401, kOddBody);
-    RunResult r = world.run(c.args);
-    EXPECT_EQ(r.out, kLoginProblem);
-    EXPECT_EQ(r.status, 1);
-
-    answer(c.method, c.path, 503, kOddBody);
-    r = world.run(c.args);
-    EXPECT_EQ(r.out, kOddBodyOutput);
-    EXPECT_EQ(r.status, 1);
-  }
+  expectRefusals({{{"ip", "list"}, "GET", "/v3/containers/floating-ips"},
+                  {{"ip", "request"}, "POST", "/v3/containers/floating-ips/request"},
+                  {{"ip", "release", "10.0.0.9"}, "POST", "/v3/containers/floating-ips/10.0.0.9/release"},
+                  {{"ip", "bind", "10.0.0.9", "web-1"}, "POST", "/v3/containers/web-1/floating-ips/10.0.0.9/bind"},
+                  {{"ip", "unbind", "10.0.0.9", "web-1"}, "POST",
+                   "/v3/containers/web-1/floating-ips/10.0.0.9/unbind"}},
+                 {401, 503});
   // A success code other than the command's own is a failure too: release expects 204.
   answer("POST", "/v3/containers/floating-ips/10.0.0.9/release", 200, kOddBody);
   EXPECT_EQ(world.run({"ip", "release", "10.0.0.9"}).out, kOddBodyOutput);

@@ -55,24 +55,9 @@ TEST_F(NamespaceCommands, PrintsTheReplyMemberNotTheTypedWord) {
 }
 
 TEST_F(NamespaceCommands, LoginProblemOtherStatusesAndWrongSuccessCodesFail) {
-  struct Command {
-    Args args;
-    std::string method, path;
-    int otherSuccess;
-  };
-  const std::vector<Command> commands = {
-      {{"namespace", "get"}, "GET", "/v3/registry/namespaces", 201},
-      {{"namespace", "set", "typed"}, "PUT", "/v3/registry/namespaces/typed", 200},
-  };
-  for (const Command& c : commands) {
-    SCOPED_TRACE(joined(c.args));
-    for (int status : {401, 409, c.otherSuccess}) {
-      answer(c.method, c.path, status, kOddBody);
-      RunResult r = world.run(c.args);
-      EXPECT_EQ(r.out, status == 401 ? kLoginProblem : kOddBodyOutput) << status;
-      EXPECT_EQ(r.status, 1);
-    }
-  }
+  expectRefusals({{{"namespace", "get"}, "GET", "/v3/registry/namespaces", 201},
+                  {{"namespace", "set", "typed"}, "PUT", "/v3/registry/namespaces/typed", 200}},
+                 {401, 409});
 }
 
 TEST_F(NamespaceCommands, TypedNamespaceIsOnePathSegment) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "service_fixture.h"
 
@@ -12,8 +13,33 @@ namespace e2e::resources {
 inline const std::string kOddBody = "{\"message\":\"disk 100% full %d %s %v\"}";
 inline const std::string kOddBodyOutput = "FAILED\n\n" + kOddBody + "\n\n";
 
+// A command, the request whose answer is injected, and a success status that is not the
+// command's own (0: none).
+struct Refusable {
+  Args args;
+  std::string method, path;
+  int otherSuccess = 0;
+};
+
 class ServiceWorld : public InitialisedWorld {
  protected:
+  // Each command, answered with each of `statuses` and then with its other success status,
+  // fails with exit status 1: the login-problem text for 401, the answer's body verbatim
+  // otherwise.
+  void expectRefusals(const std::vector<Refusable>& commands, const std::vector<int>& statuses) {
+    for (const Refusable& c : commands) {
+      SCOPED_TRACE(joined(c.args));
+      std::vector<int> all = statuses;
+      if (c.otherSuccess != 0) all.push_back(c.otherSuccess);
+      for (int status : all) {
+        answer(c.method, c.path, status, kOddBody);
+        RunResult r = world.run(c.args);
+        EXPECT_EQ(r.out, status == 401 ? kLoginProblem : kOddBodyOutput) << status;
+        EXPECT_EQ(r.status, 1);
+      }
+    }
+  }
+
   // Makes a one-instance group `group` directly through the service (not through the plug-in)
   // and returns the name of its container.
   std::string makeContainer(const std::string& group) {

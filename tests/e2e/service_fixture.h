@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -23,11 +24,14 @@ inline const std::string kLoginProblem =
 
 class InitialisedWorld : public testing::Test {
  protected:
+  // `simArgs` are passed to the simulator.
+  explicit InitialisedWorld(Args simArgs = {}) : simArgs_(std::move(simArgs)) {}
+
   void SetUp() override {
-    sim = std::make_unique<Sim>(world);
+    sim = std::make_unique<Sim>(world, simArgs_);
     RunResult init = sim->init();
     ASSERT_EQ(init.status, 0) << init.out << init.err;
-    regHost = json::parse(world.readFile(".halcyra/plugins/Qel-Containers/config.json")).at("reg_host");
+    regHost = json::parse(world.readFile(kSettingsFile)).at("reg_host");
     sim->admin("DELETE", "/admin/requests");
   }
 
@@ -74,6 +78,9 @@ class InitialisedWorld : public testing::Test {
   World world;
   std::unique_ptr<Sim> sim;  // stopped before the world goes
   std::string regHost;       // the registry host init stored
+
+ private:
+  Args simArgs_;
 };
 
 }  // namespace e2e

@@ -11,7 +11,6 @@
 namespace e2e {
 namespace {
 
-const std::string kSettings = ".halcyra/plugins/Qel-Containers/config.json";
 const std::string kMustInit =
     "The Qel Containers CLI must be initialized. Enter \"halcyra qc init\" to initialize it.\n";
 
@@ -40,7 +39,7 @@ TEST_F(Settings, InitWritesAllKeysSortedAndIndented) {
   Sim sim(world);
   RunResult init = sim.init();
   ASSERT_EQ(init.status, 0) << init.out;
-  std::string text = world.readFile(kSettings);
+  std::string text = world.readFile(kSettingsFile);
   std::string regHost = nlohmann::json::parse(text).value("reg_host", "");
   EXPECT_FALSE(regHost.empty());
   if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -48,7 +47,7 @@ TEST_F(Settings, InitWritesAllKeysSortedAndIndented) {
 }
 
 TEST_F(Settings, CommandsReadTheRegistryHostBack) {
-  world.writeFile(kSettings, settingsText("registry.example.test"));
+  world.writeFile(kSettingsFile, settingsText("registry.example.test"));
   RunResult r = world.run({"info"});
   EXPECT_NE(r.out.find("registry.example.test"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(kMustInit), std::string::npos);
@@ -69,17 +68,17 @@ TEST_F(Settings, SettingsFileHoldingAListStopsTheCommand) {
   const std::vector<std::vector<std::string>> commands = {{"info"}, {"group", "create", "--name", "g1", "img"}};
   for (const auto& args : commands) {
     SCOPED_TRACE(args[0]);
-    world.writeFile(kSettings, "[1, 2]");
+    world.writeFile(kSettingsFile, "[1, 2]");
     RunResult r = world.run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.out.empty());
     EXPECT_EQ(r.out.find(kMustInit), std::string::npos) << r.out;
-    EXPECT_EQ(world.readFile(kSettings), "[1, 2]");
+    EXPECT_EQ(world.readFile(kSettingsFile), "[1, 2]");
   }
 }
 
 TEST_F(Settings, DebugValueFollowsTheVerboseSwitch) {
-  world.writeFile(kSettings, settingsText("registry.example.test"));
+  world.writeFile(kSettingsFile, settingsText("registry.example.test"));
   auto debugLine = [](const std::string& out) {
     size_t at = out.find("Debug mode");
     return at == std::string::npos ? std::string("<none>") : out.substr(at, out.find('\n', at) - at);

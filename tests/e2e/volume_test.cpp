@@ -65,26 +65,11 @@ TEST_F(VolumeCommands, ListAndInspectShowRepliesAsGiven) {
 }
 
 TEST_F(VolumeCommands, LoginProblemOtherStatusesAndWrongSuccessCodesFail) {
-  struct Command {
-    Args args;
-    std::string method, path;
-    int otherSuccess;  // a success status that is not the command's own
-  };
-  const std::vector<Command> commands = {
-      {{"volume", "list"}, "GET", "/v3/volumes/json", 201},
-      {{"volume", "inspect", "v"}, "GET", "/v3/volumes/v/json", 202},
-      {{"volume", "create", "v"}, "POST", "/v3/volumes/create", 200},
-      {{"volume", "rm", "v"}, "DELETE", "/v3/volumes/v", 200},
-  };
-  for (const Command& c : commands) {
-    SCOPED_TRACE(joined(c.args));
-    for (int status : {401, 404, c.otherSuccess}) {
-      answer(c.method, c.path, status, kOddBody);
-      RunResult r = world.run(c.args);
-      EXPECT_EQ(r.out, status == 401 ? kLoginProblem : kOddBodyOutput) << status;
-      EXPECT_EQ(r.status, 1);
-    }
-  }
+  expectRefusals({{{"volume", "list"}, "GET", "/v3/volumes/json", 201},
+                  {{"volume", "inspect", "v"}, "GET", "/v3/volumes/v/json", 202},
+                  {{"volume", "create", "v"}, "POST", "/v3/volumes/create", 200},
+                  {{"volume", "rm", "v"}, "DELETE", "/v3/volumes/v", 200}},
+                 {401, 404});
 }
 
 TEST_F(VolumeCommands, TypedNamesAreEncodedInQueryAndPath) {
