@@ -30,10 +30,13 @@ void checkLine(const std::string& printed, const std::vector<std::string>& cells
                std::vector<size_t>& starts) {
   const std::string line = qc::Decolorize(printed);
   size_t pos = 0;
+  // The visible position, counted cell by cell as the table measures cells: the line is not
+  // measured again once plain, since a cell may hold text that only becomes a colour code
+  // when the code around it is taken away.
+  size_t start = 0;
   for (size_t i = 0; i < cells.size(); ++i) {
     const std::string cell = qc::Decolorize(cells[i]);
     if (i < columns) {
-      const size_t start = qc::VisibleWidth(line.substr(0, pos));
       if (starts.size() <= i) starts.push_back(start);
       require(starts[i] == start, "a column starts at the same place on every line");
     }
@@ -41,6 +44,7 @@ void checkLine(const std::string& printed, const std::vector<std::string>& cells
     pos += cell.size();
     const size_t blanks = std::min(line.find_first_not_of(' ', pos), line.size());
     require(blanks - pos >= 3, "cells are followed by at least three blanks");
+    start += qc::VisibleWidth(cells[i]) + (blanks - pos);
     pos = blanks;
   }
   require(pos == line.size(), "nothing follows the last cell");
