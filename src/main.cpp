@@ -1,9 +1,9 @@
-// The program's entry: process-wide start-up values, then Start with one MultiCmd.
-#include "core/multi_cmd.h"
-#include "core/startup.h"
+// The program's entry: process-wide start-up values, then Start with the plug-in.
+#include "app/qc_plugin.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
   qc::InitProcess();
-  qc::MultiCmd cmd;
-  return qc::Start(cmd, argc, argv);
+  qc::QcPlugin plugin(qc::StdUI(), qc::Logger());
+  return qc::Start(plugin, argc, argv);
 }

@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "core/utils.h"
+#include <algorithm>
 #include "support/text_forms.h"
 
 namespace qc {
@@ -112,7 +112,7 @@ Result<json::SortedJson> buildCreateBody(const CreateOptions& opts, const std::s
       return result;
     }
   }
-  if (intInSlice(opts.memory, MEM_FLAVORS) == -1) {
+  if (std::find(MEM_FLAVORS.begin(), MEM_FLAVORS.end(), opts.memory) == MEM_FLAVORS.end()) {
     result.error = Error(textf(
         "The configuration request was not valid. Allowed memory configurations in MB are:\n%v\nTry again.",
         {MEM_FLAVORS}));

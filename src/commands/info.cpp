@@ -1,124 +1,117 @@
-// The info command: the plug-in's configuration and login, then the service's version,
-// namespace, quotas, usage and bound public addresses, then its system messages.
+// info: the plug-in's configuration and login, then the service's version, namespace, quotas,
+// usage and bound public addresses, then its system messages.
 //
 // Four requests run at once, each on its own task; the command's thread takes their results
 // in a fixed order (usage, version, namespace, public addresses), so the lines never depend
 // on which request finishes first. A task's failure travels with its result and is raised
 // here when that result is taken: lines printed before it stay, none after it are printed.
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "commands/handoff.h"
+#include "commands/command_failures.h"
 #include "commands/info_line.h"
 #include "commands/info_replies.h"
+#include "commands/registry_host.h"
 #include "commands/service_call.h"
-#include "commands/task_group.h"
-#include "core/command_failure.h"
-#include "core/service_request.h"
 #include "support/error.h"
-#include "terminal/ui.h"
+#include "support/handoff.h"
+#include "support/task_group.h"
 
 namespace qc {
-
 namespace {
 
-std::string infoUrl(const std::string& api, const std::string& path) {
-  return api + ":" + nginx_port + "/" + Ver_Num + path;
+// The service knows the user by the client certificate alone: no token or space headers.
+ServiceCall infoCall(const CommandContext& ctx, const std::string& path) {
+  ServiceCall call;
+  call.url = ServiceUrl(ctx, path);
+  return call;
 }
 
 // Sends one task's request. Every failure is returned as a value for the task to hand over:
-// the request's own (key pair, CA, transport) and any status without "200", which becomes
-// "\n" + body + "\n".
+// the request's own (key pair, CA, transport) and any status but 200, which becomes the body
+// failure's text.
 template <class Reader>
-auto fetch(const std::string& api, const std::string& path, const std::string& tok, const std::string& space_id,
-           Reader read) -> Result<decltype(read(std::string()))> {
-  Result<HttpResponse> sent = TaskRequest(infoUrl(api, path), "GET", tok, space_id);
+auto fetch(const CommandContext& ctx, const std::string& path, Reader read) -> Result<decltype(read(std::string()))> {
+  Result<HttpResponse> sent = ctx.service->Send(infoCall(ctx, path));
   if (!sent.ok()) return {{}, sent.error};
-  if (!statusHas(sent.value, "200")) return {{}, Error(bodyFailureText(sent.value))};
+  if (sent.value.code != 200) return {{}, Error(BodyFailureText(sent.value))};
   return {read(sent.value.body), std::nullopt};
 }
 
-Result<std::vector<std::string>> get_usage(const std::string& api, const std::string& tok,
-                                           const std::string& space_id) {
-  return fetch(api, "/containers/usage", tok, space_id, usageValues);
-}
-
-Result<std::string> get_vanto_api_version(const std::string& api) {
-  return fetch(api, "/containers/version", "", "", versionText);
-}
-
-Result<std::string> get_namespace(const std::string& api, const std::string& tok, const std::string& space_id) {
-  return fetch(api, "/registry/namespaces", tok, space_id, namespaceText);
-}
-
-Result<std::string> get_ip_bind(const std::string& api, const std::string& tok, const std::string& space_id) {
-  return fetch(api, "/containers/floating-ips?all=true", tok, space_id, boundAddressCount);
-}
-
 // Runs on the command's thread, after the four tasks.
-void get_message(const std::string& api, const std::string& tok, const std::string& space_id) {
-  HttpResponse response = Request(infoUrl(api, "/containers/messages"), "GET", tok, space_id);
-  if (!statusHas(response, "200")) failWithBody(response);
+void printMessages(const CommandContext& ctx) {
+  HttpResponse response = SendOrFail(ctx, infoCall(ctx, "/containers/messages"));
+  if (response.code != 200) throw BodyFailure(response);
   std::string block = systemMessages(response.body);
   if (block.empty()) return;
   block.pop_back();  // Say ends the last line itself
-  StdUI().Say(block);
+  ctx.ui.Say(block);
 }
 
 // Takes a task's result; a failure it handed over ends the command here.
 template <class T>
 T take(Handoff<Result<T>>& point) {
   Result<T> result = point.Take();  // raises what a task raised unexpectedly
-  if (result.error) {
-    StdUI().Failed(result.error->message);
-    throw CommandFailure(result.error->message);  // Failed does not return
-  }
+  if (result.error) throw CommandFailure::Failed(result.error->message);
   return std::move(result.value);
 }
 
-void runParallel(const std::string& vanto_api, const std::string& tok, const std::string& space_id) {
+void printServiceLines(CommandContext& ctx) {
   Handoff<Result<std::string>> versionPoint, namespacePoint, ipPoint;
   Handoff<Result<std::vector<std::string>>> usagePoint;
   {
     TaskGroup tasks;  // declared after the points: closed and joined before they go
-    tasks.Start(versionPoint, [&] { return get_vanto_api_version(vanto_api); });
-    tasks.Start(namespacePoint, [&] { return get_namespace(vanto_api, tok, space_id); });
-    tasks.Start(usagePoint, [&] { return get_usage(vanto_api, tok, space_id); });
-    tasks.Start(ipPoint, [&] { return get_ip_bind(vanto_api, tok, space_id); });
+    const CommandContext& shared = ctx;
+    tasks.Start(versionPoint, [&] { return fetch(shared, "/containers/version", versionText); });
+    tasks.Start(namespacePoint, [&] { return fetch(shared, "/registry/namespaces", namespaceText); });
+    tasks.Start(usagePoint, [&] { return fetch(shared, "/containers/usage", usageValues); });
+    tasks.Start(ipPoint, [&] { return fetch(shared, "/containers/floating-ips?all=true", boundAddressCount); });
 
     const std::vector<std::string> usage = take(usagePoint);
-    print_info("Vanto API Version", take(versionPoint));
-    print_info("namespace", take(namespacePoint));
+    PrintInfoLine(ctx.ui, "Vanto API Version", take(versionPoint));
+    PrintInfoLine(ctx.ui, "namespace", take(namespacePoint));
     static const char* const kUsageTitles[] = {
         "Containers limit",  "Containers usage",  "Containers running",
         "CPU limit (cores)", "CPU usage (cores)", "Memory limit(MB)",
         "Memory usage(MB)",  "Floating IPs limit", "Floating IPs allocated",
     };
-    for (size_t i = 0; i < std::size(kUsageTitles) && i < usage.size(); ++i) print_info(kUsageTitles[i], usage[i]);
-    print_info("Public IPs bound", take(ipPoint));
+    for (size_t i = 0; i < std::size(kUsageTitles) && i < usage.size(); ++i) {
+      PrintInfoLine(ctx.ui, kUsageTitles[i], usage[i]);
+    }
+    PrintInfoLine(ctx.ui, "Public IPs bound", take(ipPoint));
   }
-  get_message(vanto_api, tok, space_id);
+  printMessages(ctx);
+}
+
+void info(CommandContext& ctx) {
+  const HostValues& host = ctx.host;
+  PrintInfoLine(ctx.ui, "Date/Time", InfoDateTime());
+  const std::string regHost = InitialisedRegistryHost(ctx);
+  const char* trace = std::getenv("HALCYRA_TRACE");
+  PrintInfoLine(ctx.ui, "Debug mode", trace ? trace : "");
+  PrintInfoLine(ctx.ui, "Vanto host/url", host.service);
+  PrintInfoLine(ctx.ui, "Registry host", regHost);
+  PrintInfoLine(ctx.ui, "Halcyra api host/url", host.cfApi);
+  if (!host.orgName.empty()) PrintInfoLine(ctx.ui, "Halcyra Org", host.orgName + "(" + host.orgId + ")");
+  if (!host.spaceName.empty()) PrintInfoLine(ctx.ui, "Halcyra Space", host.spaceName + "(" + host.spaceId + ")");
+  PrintInfoLine(ctx.ui, "Vanto CLI Version", ctx.metadata.Version.String());
+  printServiceLines(ctx);
 }
 
 }  // namespace
 
-void MultiCmd::Get_Info(const std::string& /*tok*/, const std::string& space_id, const std::string& space_name,
-                        const std::string& org_id, const std::string& org_name, const std::string& cf_api,
-                        const std::string& /*api_version*/) {
-  const PluginMetadata metadata = GetMetadata();
-  print_info("Date/Time", infoDateTime());
-  const ConfigValues config = getConfig();  // ends the command when init has not run
-  print_info("Debug mode", config.debug);
-  print_info("Vanto host/url", vantoHost);
-  print_info("Registry host", config.regHost);
-  print_info("Halcyra api host/url", cf_api);
-  if (!org_name.empty()) print_info("Halcyra Org", org_name + "(" + org_id + ")");
-  if (!space_name.empty()) print_info("Halcyra Space", space_name + "(" + space_id + ")");
-  print_info("Vanto CLI Version", metadata.Version.String());
-  // The service knows the user by the client certificate alone: no token or space headers.
-  runParallel(vantoHost, "", "");
-}
+extern const CommandEntry kInfoCommand = {
+    "info",
+    "Display information about Qel Containers",
+    "halcyra qc info",
+    {"info", "Display information about Qel Containers.", 50},
+    {.newestBuild = true, .serviceLibraries = true},
+    1,
+    {},
+    info,
+};
 
 }  // namespace qc

@@ -10,19 +10,19 @@
 
 namespace qc {
 
-std::string infoLine(const std::string& title, const std::string& str) {
+std::string InfoLine(const std::string& title, const std::string& str) {
   TabWriter writer(/*minWidth=*/24, /*tabWidth=*/40, /*padding=*/1, ' ');
   writer.Write(title + "\t : " + str + "\n");
   return writer.Flush();
 }
 
-void print_info(const std::string& title, const std::string& str) {
-  std::string line = infoLine(title, str);
+void PrintInfoLine(UI& ui, const std::string& title, const std::string& str) {
+  std::string line = InfoLine(title, str);
   if (!line.empty() && line.back() == '\n') line.pop_back();  // Say ends the line itself
-  StdUI().Say(line);
+  ui.Say(line);
 }
 
-std::string infoDateTime() {
+std::string InfoDateTime() {
   const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
   const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds);

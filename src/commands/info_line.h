@@ -4,16 +4,18 @@
 
 #include <string>
 
+#include "terminal/ui.h"
+
 namespace qc {
 
 // The line's text, ending in a newline.
-std::string infoLine(const std::string& title, const std::string& str);
+std::string InfoLine(const std::string& title, const std::string& str);
 
-// Writes infoLine to standard output.
-void print_info(const std::string& title, const std::string& str);
+// Says infoLine on `ui`.
+void PrintInfoLine(UI& ui, const std::string& title, const std::string& str);
 
 // The current local time as the Date/Time line shows it: fractional seconds only when they
 // are not zero, then the zone's offset and abbreviation.
-std::string infoDateTime();
+std::string InfoDateTime();
 
 }  // namespace qc

@@ -1,4 +1,4 @@
-// Public IP addresses: list, request, release, bind and unbind.
+// ip list, request, release, bind and unbind: public IP addresses of single containers.
 #include <string>
 #include <vector>
 
@@ -6,7 +6,6 @@
 #include "support/json.h"
 #include "support/text_forms.h"
 #include "support/url.h"
-#include "terminal/ui.h"
 
 namespace qc {
 
@@ -42,48 +41,65 @@ constexpr const char* kUnbindRefused =
     "The attempt to unbind IP address %s from container '%s' failed.\nTry again later. If the problem "
     "continues, go to Support.\n";
 
-}  // namespace
-
-void MultiCmd::IP_list(const std::string& tok, const std::string& space_id) {
-  HttpResponse response = callService(*this, "GET", "/containers/floating-ips?all=true", tok, space_id, "200");
+void list(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "GET", "/containers/floating-ips?all=true", 200);
   std::vector<AddressRecord> records = decodeAddresses(response.body);
-  auto table = StdUI().MakeTable({"IpAddress", "ContainerId"});
+  auto table = ctx.ui.MakeTable({"IpAddress", "ContainerId"});
   for (const AddressRecord& record : records) table->Add({record.ipAddress, record.containerId});
   // The count line is followed by an empty line, then the table.
-  StdUI().Say(textf("Number of allocated public IP addresses:  %d \n", {records.size()}));
+  ctx.ui.Say(textf("Number of allocated public IP addresses:  %d \n", {records.size()}));
   table->Print();
 }
 
-void MultiCmd::IP_request(const std::string& tok, const std::string& space_id) {
-  HttpResponse response = callService(*this, "POST", "/containers/floating-ips/request", tok, space_id, "200");
-  StdUI().Ok();
-  StdUI().Say(textf("IP address %s was obtained.", {response.body}));
+void request(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "POST", "/containers/floating-ips/request", 200);
+  ctx.ui.Ok();
+  ctx.ui.Say(textf("IP address %s was obtained.", {response.body}));
 }
 
-void MultiCmd::IP_release(const std::string& tok, const std::string& space_id, const Args& args) {
-  const std::string& address = args.back();
-  callService(*this, "POST", "/containers/floating-ips/" + EncodePathSegment(address) + "/release", tok, space_id,
-              "204");
-  StdUI().Ok();
-  StdUI().Say(textf("IP address %s was released.", {address}));
+void release(CommandContext& ctx) {
+  const std::string& address = ctx.args.back();
+  CallService(ctx, "POST", "/containers/floating-ips/" + EncodePathSegment(address) + "/release", 204);
+  ctx.ui.Ok();
+  ctx.ui.Say(textf("IP address %s was released.", {address}));
 }
 
-void MultiCmd::IP_bind(const std::string& tok, const std::string& space_id, const Args& args) {
-  const std::string& address = args.at(1);
-  const std::string& container = args.at(2);
-  callService(*this, "POST", bindingPath(container, address, "bind"), tok, space_id, "204",
-              Refusal{{"400", "404"}, textf(kBindRefused, {address, container})});
-  StdUI().Ok();
-  StdUI().Say("The IP address was bound successfully.");
+void bind(CommandContext& ctx) {
+  const std::string& address = ctx.args.at(2);
+  const std::string& container = ctx.args.at(3);
+  CallService(ctx, "POST", bindingPath(container, address, "bind"), 204,
+              Refusal{{400, 404}, textf(kBindRefused, {address, container})});
+  ctx.ui.Ok();
+  ctx.ui.Say("The IP address was bound successfully.");
 }
 
-void MultiCmd::IP_unbind(const std::string& tok, const std::string& space_id, const Args& args) {
-  const std::string& address = args.at(1);
-  const std::string& container = args.at(2);
-  callService(*this, "POST", bindingPath(container, address, "unbind"), tok, space_id, "204",
-              Refusal{{"400", "404"}, textf(kUnbindRefused, {address, container})});
-  StdUI().Ok();
-  StdUI().Say("The IP address was unbound successfully.");
+void unbind(CommandContext& ctx) {
+  const std::string& address = ctx.args.at(2);
+  const std::string& container = ctx.args.at(3);
+  CallService(ctx, "POST", bindingPath(container, address, "unbind"), 204,
+              Refusal{{400, 404}, textf(kUnbindRefused, {address, container})});
+  ctx.ui.Ok();
+  ctx.ui.Say("The IP address was unbound successfully.");
 }
+
+using Count = SubCommand::Count;
+
+}  // namespace
+
+extern const CommandEntry kIpCommand = {
+    "ip",
+    "Manage public IP addresses to single container",
+    "halcyra qc ip list|bind|unbind|request|release [IP_ADDRESS] [CONTAINER_INSTANCE_ID]",
+    {"ip", "Manage public IP addresses for single container.", 70},
+    {.serviceLibraries = true},
+    1,
+    {
+        {"list", Count::Any, 0, "", list},
+        {"request", Count::Any, 0, "", request},
+        {"release", Count::Exactly, 3, "halcyra qc ip release IP_ADDRESS", release},
+        {"bind", Count::Exactly, 4, "halcyra qc ip bind IP_ADDRESS CONTAINER_INSTANCE_ID", bind},
+        {"unbind", Count::Exactly, 4, "halcyra qc ip unbind IP_ADDRESS CONTAINER_INSTANCE_ID", unbind},
+    },
+};
 
 }  // namespace qc

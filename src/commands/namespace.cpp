@@ -1,10 +1,10 @@
-// The registry namespace: get and set. Both print the namespace the service answers with.
+// namespace get and set: the private registry's namespace. Both print the namespace the service
+// answers with.
 #include <string>
 
 #include "commands/service_call.h"
 #include "support/json.h"
 #include "support/url.h"
-#include "terminal/ui.h"
 
 namespace qc {
 
@@ -19,17 +19,31 @@ std::string namespaceOf(const std::string& body) {
   return it != doc->end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+void get(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "GET", "/registry/namespaces", 200);
+  ctx.ui.Say(namespaceOf(response.body));
+}
+
+void set(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "PUT", "/registry/namespaces/" + EncodePathSegment(ctx.args.at(2)), 201);
+  ctx.ui.Say(namespaceOf(response.body));
+}
+
+using Count = SubCommand::Count;
+
 }  // namespace
 
-void MultiCmd::Get_namespace(const std::string& tok, const std::string& space_id) {
-  HttpResponse response = callService(*this, "GET", "/registry/namespaces", tok, space_id, "200");
-  StdUI().Say(namespaceOf(response.body));
-}
-
-void MultiCmd::Set_namespace(const std::string& tok, const std::string& space_id, const Args& args) {
-  HttpResponse response =
-      callService(*this, "PUT", "/registry/namespaces/" + EncodePathSegment(args.at(1)), tok, space_id, "201");
-  StdUI().Say(namespaceOf(response.body));
-}
+extern const CommandEntry kNamespaceCommand = {
+    "namespace",
+    "Manage your Qel Containers private registry",
+    "halcyra qc namespace set|get [NAMESPACE]",
+    {"namespace", "Manage your Qel Containers private registry.", 90},
+    {.serviceLibraries = true},
+    1,
+    {
+        {"set", Count::Exactly, 3, "halcyra qc namespace set NAMESPACE", set},
+        {"get", Count::Any, 0, "", get},
+    },
+};
 
 }  // namespace qc

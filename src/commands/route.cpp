@@ -1,16 +1,14 @@
-// route map and unmap: twins that differ in path suffix, success codes and success message.
+// route map and unmap: hostname routes to groups, twins that differ in path suffix, success
+// codes and success message.
 #include <string>
 #include <vector>
 
-#include "commands/group_json_call.h"
+#include "commands/command_failures.h"
 #include "commands/service_call.h"
-#include "core/multi_cmd.h"
-#include "core/service_request.h"
-#include "core/utils.h"
 #include "support/json.h"
 #include "support/options.h"
+#include "support/text_forms.h"
 #include "support/url.h"
-#include "terminal/ui.h"
 
 namespace qc {
 namespace {
@@ -21,55 +19,75 @@ struct RouteRequest {
 
 struct RouteKind {
   const char* suffix;
-  std::vector<std::string> successCodes;
+  std::vector<int> successCodes;
 };
 
-RouteRequest parseRouteArgs(const Args& args) {
+RouteRequest parseRouteArgs(CommandContext& ctx) {
   RouteRequest r;
   OptionSet set("plugin_command");
   set.String(&r.domain, "domain", "", "domain name for the route");
   set.String(&r.domain, "d", "", "domain name for the route(shorthand)");
   set.String(&r.host, "hostname", "", "host name for the route");
   set.String(&r.host, "n", "", "host name for the route(shorthand)");
-  const std::vector<std::string> words = set.Parse(Args(args.begin() + (args.empty() ? 0 : 1), args.end()));
-  debugLog(debugValue, "parsed_domain", {r.domain});
-  debugLog(debugValue, "parsed_host", {r.host});
-  if (words.empty() || words.front().empty()) failMissingGroupName();
+  const std::vector<std::string> words = set.Parse(Args(ctx.args.begin() + 2, ctx.args.end()));
+  TraceLine(ctx.trace, "parsed_domain", {r.domain});
+  TraceLine(ctx.trace, "parsed_host", {r.host});
+  if (words.empty() || words.front().empty()) throw MissingGroupName();
   r.group = words.front();
-  debugLog(debugValue, "parsed_group_name", {r.group});
+  TraceLine(ctx.trace, "parsed_group_name", {r.group});
   return r;
 }
 
-// Sends the route request; returns only when the status line holds one of the success codes.
-void sendRoute(const MultiCmd& cmd, const RouteRequest& r, const RouteKind& kind) {
-  const std::string url = cmd.serviceUrl("/containers/groups/" + EncodePathSegment(r.group) + kind.suffix);
-  debugLog(debugValue, "url", {url});
-  const json::SortedJson body = {{"domain", r.domain}, {"host", r.host}};
-  const std::vector<std::pair<std::string, std::string>> headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+// Sends the route request; returns only when the status is one of the success codes.
+void sendRoute(const CommandContext& ctx, const RouteRequest& r, const RouteKind& kind) {
+  ServiceCall call;
+  call.method = "POST";
+  call.url = ServiceUrl(ctx, "/containers/groups/" + EncodePathSegment(r.group) + kind.suffix);
+  call.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+  call.body = json::Compact(json::SortedJson{{"domain", r.domain}, {"host", r.host}});
+  Result<HttpResponse> sent = ctx.service->Send(call);
   // A key pair that cannot be loaded is reported on two plain lines, without "FAILED".
-  HttpResponse response = RequestWithBody(url, "POST", headers, json::Compact(body), KeyPairFailure::ReportAndExit);
-  debugLog(debugValue, "Resp Status: ", {response.statusLine});
-  debugLog(debugValue, "Resp Header: ", {HeadersTrace(response.headers)});
-  for (const std::string& code : kind.successCodes) {
-    if (statusHas(response, code)) return;
+  if (sent.error && sent.error->kind == kKeyPairError) {
+    throw CommandFailure::Message("Error loading client key pair\n" + sent.error->cause->message);
   }
-  failUnexpectedStatus(response);
+  if (sent.error) throw CommandFailure::Failed(sent.error->message);
+  for (int code : kind.successCodes) {
+    if (sent.value.code == code) return;
+  }
+  throw UnexpectedStatus(sent.value);
 }
+
+void map(CommandContext& ctx) {
+  const RouteRequest r = parseRouteArgs(ctx);
+  sendRoute(ctx, r, {"/maproute", {200, 201}});
+  ctx.ui.Ok();
+  ctx.ui.Say(textf("Route '%s' was mapped to container '%s'.", {r.host + "." + r.domain, r.group}));
+}
+
+void unmap(CommandContext& ctx) {
+  const RouteRequest r = parseRouteArgs(ctx);
+  sendRoute(ctx, r, {"/unmaproute", {200}});
+  ctx.ui.Ok();
+  ctx.ui.Say(textf("Unmap route request was submitted for '%s'.", {r.group}));
+}
+
+using Count = SubCommand::Count;
 
 }  // namespace
 
-void MultiCmd::Route_map(const std::string& /*tok*/, const std::string& /*space_id*/, const Args& args) {
-  const RouteRequest r = parseRouteArgs(args);
-  sendRoute(*this, r, {"/maproute", {"200", "201"}});
-  StdUI().Ok();
-  StdUI().Say(textf("Route '%s' was mapped to container '%s'.", {r.host + "." + r.domain, r.group}));
-}
-
-void MultiCmd::Route_unmap(const std::string& /*tok*/, const std::string& /*space_id*/, const Args& args) {
-  const RouteRequest r = parseRouteArgs(args);
-  sendRoute(*this, r, {"/unmaproute", {"200"}});
-  StdUI().Ok();
-  StdUI().Say(textf("Unmap route request was submitted for '%s'.", {r.group}));
-}
+extern const CommandEntry kRouteCommand = {
+    "route",
+    "Manage hostname routing to groups",
+    "halcyra qc route map|unmap [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
+    {"route", "Manage hostname routing to groups.", 160},
+    {.serviceLibraries = true},
+    1,
+    {
+        {"map", Count::AtLeast, 3, "halcyra qc route map [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
+         map},
+        {"unmap", Count::AtLeast, 3,
+         "halcyra qc route unmap [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME", unmap},
+    },
+};
 
 }  // namespace qc

@@ -1,41 +1,43 @@
-// The shared frame of the body-less service commands.
 #include "commands/service_call.h"
 
-#include "core/command_failure.h"
-#include "core/service_request.h"
-#include "core/utils.h"
-#include "terminal/ui.h"
+#include <algorithm>
+
+#include "commands/command_failures.h"
+#include "service/address.h"
 
 namespace qc {
 
-bool statusHas(const HttpResponse& response, const std::string& code) {
-  return response.statusLine.find(code) != std::string::npos;
+std::string ServiceUrl(const CommandContext& ctx, const std::string& resourcePath) {
+  return ApiUrl(ctx.host.service, resourcePath);
 }
 
-std::string bodyFailureText(const HttpResponse& response) { return "\n" + response.body + "\n"; }
-
-// Failed never returns; the throw only tells the compiler so for the virtual call.
-void failWithBody(const HttpResponse& response) {
-  const std::string text = bodyFailureText(response);
-  StdUI().Failed(text);
-  throw CommandFailure(text);
+Headers LoginHeaders(const CommandContext& ctx) {
+  Headers headers;
+  if (!ctx.host.token.empty()) headers.emplace_back("X-Auth-Token", ctx.host.token);
+  if (!ctx.host.spaceId.empty()) headers.emplace_back("X-Auth-Project-Id", ctx.host.spaceId);
+  return headers;
 }
 
-HttpResponse callService(const MultiCmd& cmd, const std::string& method, const std::string& resourcePath,
-                         const std::string& tok, const std::string& space_id, const std::string& successCode) {
-  return callService(cmd, method, resourcePath, tok, space_id, successCode, Refusal{});
+HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call) {
+  Result<HttpResponse> sent = ctx.service->Send(call);
+  if (sent.error) throw CommandFailure::Failed(sent.error->message);
+  return std::move(sent.value);
 }
 
-HttpResponse callService(const MultiCmd& cmd, const std::string& method, const std::string& resourcePath,
-                         const std::string& tok, const std::string& space_id, const std::string& successCode,
-                         const Refusal& refusal) {
-  HttpResponse response = Request(cmd.serviceUrl(resourcePath), method, tok, space_id);
-  if (statusHas(response, successCode)) return response;
-  if (statusHas(response, "401")) authErr();
-  for (const std::string& code : refusal.codes) {
-    if (statusHas(response, code)) StdUI().Failed(refusal.message);
+HttpResponse CallService(const CommandContext& ctx, const std::string& method, const std::string& resourcePath,
+                         int successCode, const Refusal& refusal) {
+  ServiceCall call;
+  call.method = method;
+  call.url = ServiceUrl(ctx, resourcePath);
+  call.headers = LoginHeaders(ctx);
+  call.secretHeaders = {"X-Auth-Token"};
+  HttpResponse response = SendOrFail(ctx, call);
+  if (response.code == successCode) return response;
+  if (response.code == 401) throw LoginExpired();
+  if (std::find(refusal.codes.begin(), refusal.codes.end(), response.code) != refusal.codes.end()) {
+    throw CommandFailure::Failed(refusal.message);
   }
-  failWithBody(response);
+  throw BodyFailure(response);
 }
 
 }  // namespace qc

@@ -1,39 +1,35 @@
-// The common frame of the body-less service commands: send, test the status line for the
-// success code, "401" ends through authErr, any other status fails with the body verbatim.
+// The service calls of the commands: the API's URLs, the login headers, and the common frame of
+// the body-less requests (send, the success code, 401 as an expired login, a refusal message
+// of the command's own, any other status with the reply body).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "core/multi_cmd.h"
+#include "commands/command.h"
 #include "support/http_client.h"
 
 namespace qc {
 
 // A command's own message for statuses that name a refused action (e.g. ip bind answered
-// 400 or 404); tested after the success code and "401".
+// 400 or 404); tested after the success code and 401.
 struct Refusal {
-  std::vector<std::string> codes;
+  std::vector<int> codes;
   std::string message;  // finished text, shown after "FAILED"
 };
 
-// Sends `method` to the resource path (already percent-encoded where it holds user names)
-// and returns the response when its status line contains `successCode`.
-HttpResponse callService(const MultiCmd& cmd, const std::string& method, const std::string& resourcePath,
-                         const std::string& tok, const std::string& space_id, const std::string& successCode);
+// The URL of a resource of the service's API.
+std::string ServiceUrl(const CommandContext& ctx, const std::string& resourcePath);
 
-// The same, with a refusal message for the given status codes.
-HttpResponse callService(const MultiCmd& cmd, const std::string& method, const std::string& resourcePath,
-                         const std::string& tok, const std::string& space_id, const std::string& successCode,
-                         const Refusal& refusal);
+// The token and space headers, each when not empty.
+Headers LoginHeaders(const CommandContext& ctx);
 
-// Whether a status line holds `code` ("201 Created" holds "201").
-bool statusHas(const HttpResponse& response, const std::string& code);
+// Sends the call; a call that never reached the service ends the command with its error.
+HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call);
 
-// The message of an unexpected status: "\n" + body + "\n".
-std::string bodyFailureText(const HttpResponse& response);
-
-// The failure of an unexpected status: "FAILED", then "\n" + body + "\n".
-[[noreturn]] void failWithBody(const HttpResponse& response);
+// Sends `method` to the resource path (already percent-encoded where it holds user names) with
+// the login headers, and returns the response when its status is `successCode`.
+HttpResponse CallService(const CommandContext& ctx, const std::string& method, const std::string& resourcePath,
+                         int successCode, const Refusal& refusal = {});
 
 }  // namespace qc

@@ -1,41 +1,59 @@
-// Persistent volumes: list, inspect, create and remove.
+// volume list, inspect, create and rm: persistent volume storage.
 #include <string>
 
 #include "commands/service_call.h"
 #include "support/json.h"
 #include "support/text_forms.h"
 #include "support/url.h"
-#include "terminal/ui.h"
 
 namespace qc {
+namespace {
 
 // Prints one volume name a line; a body that is not a JSON array prints nothing, a record
 // without "volName" an empty line.
-void MultiCmd::Volume_list(const std::string& tok, const std::string& space_id) {
-  HttpResponse response = callService(*this, "GET", "/volumes/json", tok, space_id, "200");
+void list(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "GET", "/volumes/json", 200);
   auto doc = json::Parse(response.body);
   if (!doc || !doc->is_array()) return;
-  for (const auto& record : *doc) StdUI().Say(json::GetString(record, "volName"));
+  for (const auto& record : *doc) ctx.ui.Say(json::GetString(record, "volName"));
 }
 
-void MultiCmd::Volume_inspect(const std::string& tok, const std::string& space_id, const Args& args) {
-  HttpResponse response =
-      callService(*this, "GET", "/volumes/" + EncodePathSegment(args.back()) + "/json", tok, space_id, "200");
-  StdUI().Say(response.body);
+void inspect(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "GET", "/volumes/" + EncodePathSegment(ctx.args.back()) + "/json", 200);
+  ctx.ui.Say(response.body);
 }
 
-void MultiCmd::Volume_create(const std::string& tok, const std::string& space_id, const Args& args) {
-  const std::string& name = args.back();
-  callService(*this, "POST", "/volumes/create?name=" + EncodeQueryValue(name), tok, space_id, "201");
-  StdUI().Ok();
-  StdUI().Say(textf("Volume '%s' was created.", {name}));
+void create(CommandContext& ctx) {
+  const std::string& name = ctx.args.back();
+  CallService(ctx, "POST", "/volumes/create?name=" + EncodeQueryValue(name), 201);
+  ctx.ui.Ok();
+  ctx.ui.Say(textf("Volume '%s' was created.", {name}));
 }
 
-void MultiCmd::Volume_remove(const std::string& tok, const std::string& space_id, const Args& args) {
-  const std::string& name = args.back();
-  callService(*this, "DELETE", "/volumes/" + EncodePathSegment(name), tok, space_id, "204");
-  StdUI().Ok();
-  StdUI().Say(textf("Volume '%s' was removed.", {name}));
+void remove(CommandContext& ctx) {
+  const std::string& name = ctx.args.back();
+  CallService(ctx, "DELETE", "/volumes/" + EncodePathSegment(name), 204);
+  ctx.ui.Ok();
+  ctx.ui.Say(textf("Volume '%s' was removed.", {name}));
 }
+
+using Count = SubCommand::Count;
+
+}  // namespace
+
+extern const CommandEntry kVolumeCommand = {
+    "volume",
+    "Manage persistent volume storage",
+    "halcyra qc volume list|create|rm|inspect VOLUME_NAME",
+    {"volume", "Manage persistent volume storage.", 220},
+    {.serviceLibraries = true},
+    1,
+    {
+        {"list", Count::Any, 0, "", list},
+        {"rm", Count::Exactly, 3, "halcyra qc volume rm VOLUME_NAME", remove},
+        {"create", Count::Exactly, 3, "halcyra qc volume create VOLUME_NAME", create},
+        {"inspect", Count::Exactly, 3, "halcyra qc volume inspect VOLUME_NAME", inspect},
+    },
+};
 
 }  // namespace qc

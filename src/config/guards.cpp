@@ -1,6 +1,6 @@
 #include "config/guards.h"
 
-#include "core/command_failure.h"
+#include "support/failure.h"
 #include "support/text_forms.h"
 #include "terminal/color.h"
 
@@ -13,13 +13,13 @@ std::string getCommandPrompt(std::string_view command) {
 void PanicOnNoEndpoint(configChecker& config, UI& ui) {
   if (config.HasAPIEndpoint()) return;
   ui.Say(textf("No API endpoint set. Use '%s' to set an endpoint.\n", {getCommandPrompt("api")}));
-  throw CommandFailure(kQuietFailure);
+  throw CommandFailure::Silent(1);
 }
 
 void PanicOnNotLoggedIn(configChecker& config, UI& ui) {
   if (config.IsLoggedIn()) return;
   ui.Say(textf("Not logged in. Use '%s' to log in.\n", {getCommandPrompt("login")}));
-  throw CommandFailure(kQuietFailure);
+  throw CommandFailure::Silent(1);
 }
 
 }  // namespace qc

@@ -13,7 +13,7 @@ namespace qc {
 std::string getCommandPrompt(std::string_view command);
 
 // Return when the condition holds; otherwise Say the hint on `ui` and throw the quiet
-// CommandFailure (kQuietFailure), which ends the process with status 1 and nothing more.
+// silent command failure, which ends the process with status 1 and nothing more.
 void PanicOnNoEndpoint(configChecker& config, UI& ui);
 void PanicOnNotLoggedIn(configChecker& config, UI& ui);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace qc {
 
@@ -20,5 +21,10 @@ std::string PluginDir(const std::string& pluginName);
 // The Cloud Foundry CLI configuration file: "CF_HOME" (when not empty) or the home, joined
 // with ".cf" and "config.json".
 std::string CfConfigFilePath();
+// The plug-in's Docker home: the home followed by "/.vyx".
+std::string DockerHome();
+// Where the client certificate set of a service address is kept: DockerHome() + "/certs/" +
+// the address without its "https://" or "http://" scheme (a port, when named, stays in it).
+std::string CertDirectory(std::string_view serviceAddress);
 
 }  // namespace qc

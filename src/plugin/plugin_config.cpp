@@ -7,7 +7,7 @@
 #include "config/file_io.h"
 #include "config/jsonpath.h"
 #include "config/persistor.h"
-#include "core/command_failure.h"
+#include "support/failure.h"
 #include "support/text_forms.h"
 
 namespace qc {
@@ -130,7 +130,7 @@ class pluginConfigImpl : public PluginConfig {
       } else if (!err) {
         data = std::move(loaded);
       }
-      if (err) throw CommandFailure(err->message);
+      if (err) throw CommandFailure::Message(err->message);
     });
   }
 

@@ -15,7 +15,7 @@ namespace qc {
 inline const Error UnExpctedTypeErr{"unexpected type", "unexpected_type"};
 
 // Every operation but IsNotExist loads the file on first use: a missing file is created with
-// "{}"; a file that cannot be read or holds no JSON object throws CommandFailure with the
+// "{}"; a file that cannot be read or holds no JSON object throws the command failure with the
 // load error's message. Getters return the default with an error; the get error reads
 // "Failed to get the value of '<path>' - <cause>", the set error
 // "Failed to set the value of '<path>' -  <cause>". Each Set rewrites the whole file (keys

@@ -5,7 +5,7 @@
 #include "config/core_config.h"
 #include "config/locations.h"
 #include "config/path_join.h"
-#include "core/command_failure.h"
+#include "support/failure.h"
 #include "support/text_forms.h"
 
 namespace qc {
@@ -16,7 +16,7 @@ class pluginContext : public PluginContext {
   explicit pluginContext(const std::string& pluginName)
       : pluginPath(PluginDir(pluginName)),
         pluginConfig(NewPluginConfig(JoinPath({pluginPath, "config.json"}))),
-        onError([](const Error& err) { throw CommandFailure(err.message); }),
+        onError([](const Error& err) { throw CommandFailure::Message(err.message); }),
         coreConfig(NewCoreConfig([this](const Error& err) { relay(err); })) {}
 
   std::string AccessToken() override { return coreConfig->AccessToken(); }

@@ -62,7 +62,7 @@ class PluginContext : public configChecker {
 
 // A context for the plug-in `pluginName`: its directory is PluginDir(pluginName), its settings
 // store works on "config.json" there, and configuration errors end the command (a
-// CommandFailure with "Configuration error: " and the reader's message) until
+// the command failure with "Configuration error: " and the reader's message) until
 // SetErrorHandler replaces that. Reads nothing itself.
 std::unique_ptr<PluginContext> NewPluginContext(const std::string& pluginName);
 

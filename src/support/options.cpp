@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "core/command_failure.h"
+#include "support/failure.h"
 #include "support/text_forms.h"
 
 namespace qc {
@@ -149,7 +149,7 @@ struct OptionSet::Impl {
   [[noreturn]] void helpAndExit() const {
     *err << usage();
     err->flush();
-    throw CommandFailure::exitWith(2);
+    throw CommandFailure::Silent(2);
   }
 
   std::string usage() const {

@@ -29,7 +29,7 @@ class OptionSet {
   void List(std::vector<std::string>* target, const std::string& name, const std::string& usage);
 
   // Parses `args` (without the command words before the options). Returns the non-option
-  // words. Errors and help requests print to `err` and throw CommandFailure("2").
+  // words. Errors and help requests print to `err` and throw the silent command failure with status 2.
   std::vector<std::string> Parse(const std::vector<std::string>& args);
 
   // The usage listing ("Usage of NAME:" and one line per option by name).

@@ -35,6 +35,9 @@ std::unique_ptr<Printer> NewStdLogger();                               // standa
 // returns the standard-error logger.
 std::unique_ptr<Printer> NewFileLogger(const std::string& path);
 
+// One trace record: the title, a blank, then the values' texts as a list ("[a b]").
+void TraceLine(Printer& trace, std::string_view title, std::initializer_list<FmtArg> values);
+
 // Sets the process-wide logger from the environment; called once at start-up.
 void InitLogger();
 // The process-wide logger; discards until InitLogger has run.

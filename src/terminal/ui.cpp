@@ -4,7 +4,6 @@
 #include <iostream>
 #include <string>
 
-#include "core/command_failure.h"
 #include "terminal/color.h"
 #include "terminal/console.h"
 
@@ -91,27 +90,6 @@ class terminalUI : public UI {
 };
 
 }  // namespace
-
-void UI::FailWithUsage(const UsageContext& context) {
-  Say("Incorrect Usage.");
-  Say(std::string(kIncorrectUsageText) + "\n");
-  WriteStdout(CommandHelpText(context));
-  Say("");
-  throw CommandFailure::exitWith(1);
-}
-
-void UI::Failed(std::string_view message) {
-  Say(FailureColor("FAILED"));
-  throw CommandFailure(std::string(message));
-}
-
-void UI::FailedWithUsage(std::string_view usage) {
-  Say("Incorrect Usage.");
-  Say(std::string(kIncorrectUsageText) + "\n");
-  Say("USAGE:");
-  Say("   " + std::string(usage) + "\n");
-  throw CommandFailure::exitWith(1);
-}
 
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::unique_ptr<Console> console) {
   return std::make_unique<terminalUI>(in, out, std::move(console));

@@ -9,17 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/command_help.h"
 #include "terminal/table.h"
 
 namespace qc {
 
 class Console;
-
-// The long line of the usage-error block (followed by an empty line when printed).
-inline constexpr const char* kIncorrectUsageText =
-    "The command options or arguments were specified incorrectly. Review the following usage "
-    "information and try entering the command again.";
 
 class UI {
  public:
@@ -37,16 +31,6 @@ class UI {
   virtual void Say(std::string_view message) = 0;
   virtual std::unique_ptr<Table> MakeTable(std::vector<std::string> headers) = 0;
   virtual void Warn(std::string_view message) = 0;
-
-  // The failure operations are built on Say and are not virtual, so that the compiler knows
-  // at every call that they do not return.
-  // Prints the usage-error block with the command's help (to the process's standard output),
-  // then throws CommandFailure::exitWith(1).
-  [[noreturn]] void FailWithUsage(const UsageContext& context);
-  // "FAILED", then throws CommandFailure(message).
-  [[noreturn]] void Failed(std::string_view message);
-  // Prints the "Incorrect Usage." block with `usage`, then throws CommandFailure::exitWith(1).
-  [[noreturn]] void FailedWithUsage(std::string_view usage);
 };
 
 // A UI over the given streams (borrowed, never closed). Each Say is one write.

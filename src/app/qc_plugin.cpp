@@ -1,0 +1,110 @@
+#include "app/qc_plugin.h"
+
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include "commands/command_table.h"
+#include "config/guards.h"
+#include "config/locations.h"
+#include "plugin/version_check.h"
+#include "service/address.h"
+#include "service/service_client.h"
+#include "support/failure.h"
+#include "support/text_forms.h"
+#include "terminal/color.h"
+#include "terminal/console.h"
+#include "terminal/usage_failure.h"
+
+namespace qc {
+namespace {
+
+// The host values of the logged-in user; ends the command when the stored token cannot be one.
+HostValues readHostValues(PluginContext& context) {
+  HostValues host;
+  const HostAddresses addresses = AddressesFromEndpoint(context.ApiEndpoint());
+  host.cfApi = addresses.cfApi;
+  host.service = addresses.service;
+  // The stored token starts with its type word and a blank ("bearer ").
+  const std::string token = context.AccessToken();
+  if (token.size() < 7) {
+    throw CommandFailure::Message(textf("The stored access token is not valid. Use '%s' to log in again.",
+                                        {CommandColor("halcyra login")}));
+  }
+  host.token = token.substr(7);
+  host.email = context.Username();
+  const Organization org = context.CurrentOrg();
+  host.orgId = org.Guid;
+  host.orgName = org.Name;
+  const Space space = context.CurrentSpace();
+  host.spaceId = space.Guid;
+  host.spaceName = space.Name;
+  host.apiVersion = context.ApiVersion();
+  return host;
+}
+
+// The handler a command line names: the entry's own, or the sub-command its second word picks.
+// A wrong argument count shows the usage line that applies.
+Handler pickHandler(const CommandEntry& entry, const Args& args) {
+  if (args.size() < entry.minWords) throw IncorrectUsage(entry.usage);
+  if (entry.subcommands.empty()) return entry.handler;
+  if (args.size() < 2) throw IncorrectUsage(entry.usage);
+  for (const SubCommand& sub : entry.subcommands) {
+    if (args[1] != sub.word) continue;
+    if (!sub.accepts(args.size())) throw IncorrectUsage(sub.usage);
+    return sub.handler;
+  }
+  throw IncorrectUsage(entry.usage);
+}
+
+// What the user sees of a failed command; returns its exit status.
+int report(UI& ui, const CommandFailure& failure) {
+  if (failure.leadsWithFailed()) ui.Say(FailureColor("FAILED"));
+  if (failure.hasMessage()) WriteStdout(failure.message() + "\n");
+  return failure.status();
+}
+
+}  // namespace
+
+PluginMetadata QcPlugin::GetMetadata() const { return Metadata(); }
+
+int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& commandLine) {
+  try {
+    Args args = commandLine;
+    // A command that will talk to the service loads the HTTPS libraries while "cf -v" runs, so
+    // the dynamic loader's work overlaps the check instead of following it.
+    const bool loadsLibraries = !args.empty() && CommandFor(args[0]).needs.serviceLibraries;
+    versionCheck(loadsLibraries ? PreloadHttpsLibraries : std::function<void()>());
+    if (args.empty()) {
+      throw CommandFailure::Message(textf("No command given. Use '%s' to see the available commands.",
+                                          {CommandColor(std::string(kCommandPrefix) + " help")}));
+    }
+    // The verbose switch counts only right after the command word.
+    if (args.size() >= 2 && (args[1] == "-v" || args[1] == "--verbose")) {
+      args.erase(args.begin() + 1);
+      ::setenv("HALCYRA_TRACE", "true", 1);
+    }
+
+    const CommandEntry& entry = CommandFor(args[0]);
+    CommandContext ctx{entry, args, ui_, trace_, context, GetMetadata(), {}, nullptr};
+    std::optional<ServiceClient> service;
+    if (entry.needs.login) {
+      PanicOnNoEndpoint(context, ui_);
+      PanicOnNotLoggedIn(context, ui_);
+      ctx.host = readHostValues(context);
+      service.emplace(CertDirectory(ctx.host.service), trace_);
+      ctx.service = &*service;
+    }
+    const Handler handler = pickHandler(entry, args);
+    if (entry.needs.newestBuild) NewestBuildCheck(ctx.metadata.Version, ui_, trace_);
+    handler(ctx);
+  } catch (const CommandFailure& failure) {
+    return report(ui_, failure);
+  } catch (const std::exception& failure) {
+    return report(ui_, CommandFailure::Message(failure.what()));
+  }
+  (void)trace_.Close();
+  return 0;
+}
+
+}  // namespace qc

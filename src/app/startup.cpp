@@ -1,0 +1,23 @@
+// Process-wide values, set once before any command runs.
+#include "app/startup.h"
+
+#include <csignal>
+
+#include "terminal/color.h"
+#include "terminal/console.h"
+#include "terminal/trace.h"
+#include "terminal/ui.h"
+
+namespace qc {
+
+void InitProcess() {
+  // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
+  // instead of the signal ending the process half-way through replacing a file.
+  std::signal(SIGXFSZ, SIG_IGN);
+  TerminalSupportsColors = StdoutIsTerminal();
+  StdUI();  // built before the colour decision, as the terminal expects
+  InitColorSupport();
+  InitLogger();
+}
+
+}  // namespace qc

@@ -1,0 +1,9 @@
+// Process-wide values set once before any command runs: the file-size signal, terminal and
+// colours, the trace logger.
+#pragma once
+
+namespace qc {
+
+void InitProcess();
+
+}  // namespace qc

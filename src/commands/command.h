@@ -1,0 +1,98 @@
+// What a command is: its entry in the command table (word, texts, what it needs before it
+// runs, its sub-commands and handler) and the context every handler is given.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "plugin/plugin.h"
+#include "service/service_client.h"
+#include "terminal/trace.h"
+#include "terminal/ui.h"
+
+namespace qc {
+
+using Args = std::vector<std::string>;
+
+// The host's values of the logged-in user, read once the login checks have passed.
+struct HostValues {
+  std::string token;  // the access token without its type word
+  std::string spaceId, spaceName, orgId, orgName, email, apiVersion;
+  std::string cfApi;    // the Cloud Foundry API endpoint, always https for "api." hosts
+  std::string service;  // the service's base address, e.g. "https://containers-api.example.com"
+};
+
+struct CommandEntry;
+
+struct CommandContext {
+  const CommandEntry& command;
+  // The whole command line, the command word first (the verbose switch removed).
+  Args args;
+  UI& ui;
+  Printer& trace;
+  PluginContext& plugin;
+  PluginMetadata metadata;
+  // Filled for commands that need the login; empty otherwise.
+  HostValues host;
+  // Requests with the certificate set of the service address; for commands that need the login.
+  const ServiceClient* service = nullptr;
+
+  // The words after the command word.
+  Args rest() const { return Args(args.begin() + (args.empty() ? 0 : 1), args.end()); }
+};
+
+using Handler = void (*)(CommandContext&);
+
+// A sub-command and the argument count it takes (counted over the whole command line); a
+// wrong count shows its usage line.
+struct SubCommand {
+  enum class Count { Any, Exactly, AtLeast };
+  const char* word;
+  Count count;
+  size_t words;
+  const char* usage;  // unused with Count::Any
+  Handler handler;
+
+  bool accepts(size_t argc) const {
+    switch (count) {
+      case Count::Exactly:
+        return argc == words;
+      case Count::AtLeast:
+        return argc >= words;
+      case Count::Any:
+        break;
+    }
+    return true;
+  }
+};
+
+// What a command needs before its handler runs.
+struct CommandNeeds {
+  bool login = true;            // the endpoint and login checks, and the host values
+  bool newestBuild = false;     // the check for a newer published build
+  bool serviceLibraries = false;  // loads the HTTPS libraries while "cf -v" runs
+};
+
+// The line of the help list: entry (nullptr: not listed), text (empty: no padding) and the
+// position in the list, ascending.
+struct HelpLine {
+  const char* entry;
+  const char* text;
+  int position;
+};
+
+struct CommandEntry {
+  const char* word;
+  const char* description;
+  const char* usage;
+  HelpLine help;
+  CommandNeeds needs;
+  // Fewer words on the command line than this show the command's usage.
+  size_t minWords = 1;
+  // With sub-commands: the second word picks one; a missing or unknown one shows the usage.
+  std::vector<SubCommand> subcommands;
+  Handler handler = nullptr;  // without sub-commands
+};
+
+}  // namespace qc

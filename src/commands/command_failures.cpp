@@ -1,0 +1,37 @@
+#include "commands/command_failures.h"
+
+#include "commands/command_table.h"
+#include "support/text_forms.h"
+#include "terminal/color.h"
+
+namespace qc {
+
+CommandFailure LoginExpired() {
+  return CommandFailure::Failed(
+      textf("A problem occurred with your login state. Your session might have expired, or there might be a "
+            "different problem. Use \"%s\" to log in again.",
+            {CommandColor("halcyra login")}));
+}
+
+CommandFailure UnsupportedCommand() {
+  return CommandFailure::Failed(textf("Command was not supported. See '%s' for a list of supported commands.\n",
+                                      {CommandColor(std::string(kCommandPrefix) + " help")}));
+}
+
+CommandFailure MissingGroupName() { return CommandFailure::Failed("Specify a group name and try again."); }
+
+CommandFailure NotInitialized() {
+  return CommandFailure::Message(textf("The Qel Containers CLI must be initialized. Enter \"%s\" to initialize it.",
+                                       {CommandColor(std::string(kCommandPrefix) + " init")}));
+}
+
+std::string BodyFailureText(const HttpResponse& response) { return "\n" + response.body + "\n"; }
+
+CommandFailure BodyFailure(const HttpResponse& response) { return CommandFailure::Failed(BodyFailureText(response)); }
+
+CommandFailure UnexpectedStatus(const HttpResponse& response) {
+  if (response.code == 401) return LoginExpired();
+  return BodyFailure(response);
+}
+
+}  // namespace qc

@@ -1,0 +1,26 @@
+// The failures that several commands end with, worded in one place.
+#pragma once
+
+#include "support/failure.h"
+#include "support/http_client.h"
+
+namespace qc {
+
+// The login state was refused (status 401).
+CommandFailure LoginExpired();
+// The Docker CLI refused the command word.
+CommandFailure UnsupportedCommand();
+// A group command got no group name.
+CommandFailure MissingGroupName();
+// A command that needs the settings of init ran before init.
+CommandFailure NotInitialized();
+// A status the command does not expect: "FAILED", then the reply body on lines of its own.
+CommandFailure BodyFailure(const HttpResponse& response);
+// A status without a message of the command's own: 401 ends as LoginExpired, any other as
+// BodyFailure.
+CommandFailure UnexpectedStatus(const HttpResponse& response);
+
+// The text of BodyFailure: "\n" + body + "\n".
+std::string BodyFailureText(const HttpResponse& response);
+
+}  // namespace qc

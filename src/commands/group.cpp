@@ -1,0 +1,224 @@
+// group list, create, update, rm, inspect and instances: scaling groups.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commands/command_failures.h"
+#include "commands/group_create_body.h"
+#include "commands/group_records.h"
+#include "commands/registry_host.h"
+#include "commands/service_call.h"
+#include "support/json.h"
+#include "support/local_time.h"
+#include "support/options.h"
+#include "support/text_forms.h"
+#include "support/url.h"
+#include "terminal/usage_failure.h"
+
+namespace qc {
+namespace {
+
+constexpr const char* kUpdateUsage =
+    "halcyra qc group update [--min MIN_INSTANCE_COUNT] [--max MAX_INSTANCE_COUNT] "
+    "[--desired DESIRED_INSTANCE_COUNT] [--auto true|false] GROUP_NAME";
+
+const Headers kJsonHeaders = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+
+std::string joinPorts(const std::vector<int64_t>& ports) {
+  std::string out;
+  for (size_t i = 0; i < ports.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(ports[i]);
+  }
+  return out;
+}
+
+// The group name of inspect and instances: the word after the sub-command.
+const std::string& nameArgument(const CommandContext& ctx) {
+  if (ctx.args.size() < 3 || ctx.args[2].empty()) throw MissingGroupName();
+  return ctx.args[2];
+}
+
+// The words after the sub-command, where the options start.
+Args optionWords(const CommandContext& ctx) { return Args(ctx.args.begin() + 2, ctx.args.end()); }
+
+void list(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "GET", "/containers/groups", 200);
+  auto table = ctx.ui.MakeTable({"Group Id", "Name", "Status", "Created", "Updated", "Port"});
+  for (const GroupInfo& g : decodeGroupList(response.body)) {
+    table->Add({g.ID, g.Name, g.Status, g.CreationTime, g.UpdatedTime, std::to_string(g.Port)});
+  }
+  table->Print();
+}
+
+void inspect(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "GET", "/containers/groups/" + EncodePathSegment(nameArgument(ctx)), 200);
+  ctx.ui.Say(response.body);
+}
+
+void instances(CommandContext& ctx) {
+  const std::string path = "/containers/json?group=" + EncodeQueryValue(nameArgument(ctx));
+  HttpResponse response = CallService(ctx, "GET", path, 200);
+  Result<std::vector<InstanceInfo>> decoded = decodeInstances(response.body);
+  if (decoded.error) throw CommandFailure::Failed(decoded.error->message);
+  auto table =
+      ctx.ui.MakeTable({"Container Id", "Name", "Group", "Image", "Created", "State", "Private IP", "Port"});
+  for (const InstanceInfo& in : decoded.value) {
+    table->Add({in.ID, in.Name, in.Group.Name, in.Image, FormatLocalTime(in.Created), in.Containerstate,
+                in.Networksettings.Ipaddress, joinPorts(in.Ports)});
+  }
+  table->Print();
+}
+
+void remove(CommandContext& ctx) {
+  bool force = false;
+  OptionSet set("plugin_command");
+  set.Bool(&force, "f", false, "force delete");
+  const std::vector<std::string> words = set.Parse(optionWords(ctx));
+  if (words.empty() || words.front().empty()) throw MissingGroupName();
+
+  std::string path = "/containers/groups/" + EncodePathSegment(words.front());
+  if (force) path += "?force=true";
+  CallService(ctx, "DELETE", path, 204);
+  ctx.ui.Ok();
+  ctx.ui.Say("Group removal was requested.");
+}
+
+std::string envValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void printCreated(CommandContext& ctx, const CreateOptions& opts, const HttpResponse& response) {
+  ctx.ui.Ok();
+  ctx.ui.Say("Group creation was requested.");
+  Result<CreateInfo> info = decodeCreateInfo(response.body);
+  if (info.error) throw CommandFailure::Failed(info.error->message);
+  if (!info.value.Warnings.empty()) {
+    std::vector<std::string> warnings;
+    for (const auto& w : info.value.Warnings) warnings.push_back(warningText(w));
+    ctx.ui.Warn(textf("%v", {warnings}));
+  }
+  ctx.ui.Say(textf("Created group %s (id: %s).", {opts.name, info.value.ID}));
+  ctx.ui.Say(textf("Minimum container instances: %s", {opts.min}));
+  ctx.ui.Say(textf("Maximum container instances: %s", {opts.max}));
+  ctx.ui.Say(textf("Desired container instances: %s", {opts.desired}));
+}
+
+void create(CommandContext& ctx) {
+  CreateOptions opts;
+  OptionSet set("plugin_command");
+  registerCreateOptions(set, opts);
+  opts.words = set.Parse(optionWords(ctx));
+
+  if (!opts.envFile.empty()) ctx.ui.Say(opts.envFile);
+  applyInstanceRule(opts);
+  const std::string regHost = InitialisedRegistryHost(ctx);
+
+  Result<json::SortedJson> body = buildCreateBody(opts, regHost);
+  if (body.error) throw CommandFailure::Failed(body.error->message);
+
+  TraceLine(ctx.trace, "Requesting route map:", {"True"});
+  TraceLine(ctx.trace, "HostName:", {opts.hostname});
+  TraceLine(ctx.trace, "Domain:", {opts.domain});
+  addRoute(body.value, opts);
+
+  ServiceCall call;
+  call.method = "POST";
+  call.url = ServiceUrl(ctx, "/containers/groups");
+  call.headers = kJsonHeaders;
+  const std::string apiKey = envValue("API_KEY");
+  if (!opts.bind.empty() && !apiKey.empty()) {
+    call.headers.emplace_back("X-API-Key", apiKey);
+    call.headers.emplace_back("X-CF-Token", ctx.host.token);
+  }
+  call.secretHeaders = {"X-API-Key", "X-CF-Token"};
+  call.body = json::Compact(body.value);
+  HttpResponse response = SendOrFail(ctx, call);
+  if (response.code != 201) throw UnexpectedStatus(response);
+  printCreated(ctx, opts, response);
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+void update(CommandContext& ctx) {
+  std::string min, max, desired, autoRecovery;
+  OptionSet set("plugin_command");
+  set.String(&min, "min", "", "Minimum Instances");
+  set.String(&max, "max", "", "Maximum Instances");
+  set.String(&desired, "desired", "", "Desired Instances");
+  set.String(&autoRecovery, "auto", "", "auto-recovery");
+  set.Parse(optionWords(ctx));
+
+  const std::array<const std::string*, 4> values = {&min, &max, &desired, &autoRecovery};
+  const auto given = std::count_if(values.begin(), values.end(), [](const std::string* v) { return !v->empty(); });
+  if (given == 0) throw IncorrectUsage(kUpdateUsage);
+  if (given > 1) throw CommandFailure::Failed("Only one update parameter can be set at a time. Try again.");
+  if (ctx.args.back().empty()) throw MissingGroupName();
+
+  json::SortedJson counts = json::SortedJson::object();
+  if (!desired.empty()) counts["Desired"] = desired;
+  if (!max.empty()) counts["Max"] = max;
+  if (!min.empty()) counts["Min"] = min;
+  json::SortedJson body = {{"NumberInstances", counts}};
+  if (!autoRecovery.empty()) {
+    ctx.ui.Say(
+        "Auto recovery can only be enabled/disabled with the group update command if the --auto flag was "
+        "included when the container group was created.");
+    const std::string value = lower(autoRecovery);
+    if (value != "true" && value != "false") {
+      throw CommandFailure::Failed("The '--auto' option must be true or false. Try again.");
+    }
+    body["Autorecovery"] = value;
+  }
+
+  ServiceCall call;
+  call.method = "PATCH";
+  call.url = ServiceUrl(ctx, "/containers/groups/" + EncodePathSegment(ctx.args.back()));
+  call.headers = kJsonHeaders;
+  if (!ctx.host.token.empty()) {
+    call.headers.emplace_back("X-Auth-Token", ctx.host.token);
+    call.headers.emplace_back("X-Auth-Project-Id", ctx.host.spaceId);
+  }
+  call.secretHeaders = {"X-Auth-Token"};
+  call.body = json::Compact(body);
+  call.bodyTrace = textf("JSON body of %d bytes", {call.body.size()});
+  HttpResponse response = SendOrFail(ctx, call);
+  if (response.code != 204) throw UnexpectedStatus(response);
+  ctx.ui.Ok();
+  ctx.ui.Say("Group update was requested.");
+}
+
+using Count = SubCommand::Count;
+
+}  // namespace
+
+extern const CommandEntry kGroupCommand = {
+    "group",
+    "Manage scaling groups",
+    "halcyra qc group list|create|update|rm|inspect|instances [COMMAND OPTIONS] [ARGUMENTS...]",
+    {"group", "Manage scaling groups.", 20},
+    {.serviceLibraries = true},
+    1,
+    {
+        {"list", Count::Any, 0, "", list},
+        {"rm", Count::Exactly, 3, "halcyra qc group rm GROUP_NAME", remove},
+        {"create", Count::AtLeast, 4,
+         "halcyra qc group create [--name,-n GROUP_NAME] [--memory,-m MEMORY_SIZE] [--env,-e ENVIRONMENT_VARIABLE] "
+         "[--publish,-p PORT] [--volume,-v VOLUME_NAME] [--min MIN_INSTANCE_COUNT] [--max MAX_INSTANCE_COUNT] "
+         "[--desired DESIRED_INSTANCE_COUNT] [--auto] IMAGE_NAME [COMMAND [COMMAND ...]]",
+         create},
+        {"inspect", Count::Exactly, 3, "halcyra qc group inspect GROUP_NAME", inspect},
+        {"update", Count::AtLeast, 4, kUpdateUsage, update},
+        {"instances", Count::AtLeast, 3, "halcyra qc group instances GROUP_NAME", instances},
+    },
+};
+
+}  // namespace qc

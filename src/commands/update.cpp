@@ -1,0 +1,31 @@
+// update: tells whether a newer build is published and, when one is, how to install it.
+#include <string>
+
+#include "build_settings.h"
+#include "commands/command_table.h"
+#include "plugin/version_check.h"
+#include "support/text_forms.h"
+#include "terminal/color.h"
+
+namespace qc {
+namespace {
+
+void update(CommandContext& ctx) {
+  if (NewestBuildCheck(ctx.metadata.Version, ctx.ui, ctx.trace)) {
+    ctx.ui.Say("You are using the latest version of the plug-in.");
+    return;
+  }
+  ctx.ui.Say("\nTo update the Qel Containers plug-in, run the following commands:\n");
+  ctx.ui.Say(CommandColor("halcyra plugin-uninstall Qel-Containers"));
+  ctx.ui.Say(CommandColor(
+      textf("%s %s%s\n", {"halcyra plugin-install", settings::kDownloadPrefix, "windows_x64.exe"})));
+}
+
+}  // namespace
+
+extern const CommandEntry kUpdateCommand = {
+    "update", "Update Qel Containers plug-in", "halcyra qc update", {"update", "Update Qel Containers plug-in.", 210},
+    {.login = false}, 1, {}, update,
+};
+
+}  // namespace qc

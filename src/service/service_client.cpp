@@ -1,0 +1,75 @@
+#include "service/service_client.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "service/client_key_pair.h"
+#include "support/crypto_library.h"
+#include "support/curl_library.h"
+#include "support/text_forms.h"
+#include "terminal/trace.h"
+
+namespace qc {
+
+ServiceClient::ServiceClient(std::string certDir, Printer& trace) : certDir_(std::move(certDir)), trace_(trace) {}
+
+Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
+  TraceLine(trace_, "Cert: ", {"Load cert in " + certDir_});
+  Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir_);
+  if (!keyPair.ok()) {
+    auto cause = std::make_shared<const Error>(*keyPair.error);
+    return {{}, Error("Error on loading client key pair.", kKeyPairError, cause)};
+  }
+  TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
+  Result<ServiceCa> ca = LoadServiceCa(certDir_);
+  if (!ca.ok()) {
+    return {{}, Error(textf("Error on loading the service's CA certificate: %v", {ca.error->message}), kCaError)};
+  }
+  return exchange(call, ServiceConnection(std::move(keyPair.value), std::move(ca.value)));
+}
+
+Result<HttpResponse> ServiceClient::SendWithTrustedRoots(const ServiceCall& call) const {
+  HttpRequest request;
+  request.useSystemRoots = true;
+  request.useEnvProxy = true;
+  return exchange(call, std::move(request));
+}
+
+Result<HttpResponse> ServiceClient::exchange(const ServiceCall& call, HttpRequest request) const {
+  request.method = call.method;
+  request.url = call.url;
+  request.headers = call.headers;
+  request.body = call.body;
+  Result<HttpResponse> sent = SendHttp(request);
+  if (!sent.ok()) return sent;
+  TraceLine(trace_, "Url", {call.url});
+  TraceLine(trace_, "Request Header", {HeadersTrace(call.headers, call.secretHeaders)});
+  if (!call.bodyTrace.empty()) TraceLine(trace_, "Request Body", {call.bodyTrace});
+  TraceLine(trace_, "Response Status", {sent.value.statusLine});
+  TraceLine(trace_, "Response Header", {HeadersTrace(sent.value.headers)});
+  return sent;
+}
+
+void PreloadHttpsLibraries() {
+  (void)LoadCryptoLibrary();
+  (void)LoadCurlLibrary();
+}
+
+std::string HeadersTrace(const Headers& headers, const std::vector<std::string>& secret) {
+  std::map<std::string, std::vector<std::string>> byName;
+  for (const auto& [name, value] : headers) {
+    const std::string canonical = CanonicalHeaderName(name);
+    const bool hidden = std::any_of(secret.begin(), secret.end(),
+                                    [&](const std::string& s) { return CanonicalHeaderName(s) == canonical; });
+    byName[canonical].push_back(hidden ? kPrivateDataHidden : value);
+  }
+  std::string out = "map[";
+  for (const auto& [name, values] : byName) {
+    if (out.size() > 4) out += ' ';
+    out += name + ":" + listText(values);
+  }
+  return out + "]";
+}
+
+}  // namespace qc

@@ -1,0 +1,68 @@
+// The one way the plug-in talks to the service. Every request goes through a ServiceClient:
+// with the client certificate set of a directory (read fresh and checked before anything is
+// sent, the server checked against the set's CA alone, never a proxy), or, for the certificate
+// refresh that comes before any set exists, against the trusted roots with the environment's
+// proxies. Each exchange is traced under the same labels. A client is safe to use from several
+// threads at once.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/error.h"
+#include "support/http_client.h"
+
+namespace qc {
+
+class Printer;
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct ServiceCall {
+  std::string method = "GET";
+  std::string url;
+  Headers headers;  // sent in this order
+  std::string body;
+  // Headers whose values the trace shows as the private-data mask (names in any letter case).
+  std::vector<std::string> secretHeaders;
+  // What the trace shows of the body, under "Request Body"; nothing when empty.
+  std::string bodyTrace;
+};
+
+// The error kinds of a call that never reached the service.
+inline constexpr const char* kKeyPairError = "key_pair";  // cause: the load error
+inline constexpr const char* kCaError = "ca";
+
+class ServiceClient {
+ public:
+  // Calls made with the set stored in `certDir`.
+  ServiceClient(std::string certDir, Printer& trace);
+
+  const std::string& certDir() const { return certDir_; }
+
+  // Sends with the client certificate set. Fails (as a value) when the key pair or CA cannot
+  // be used, with the kinds above and the messages the user sees, or when the exchange fails;
+  // any HTTP status is a response.
+  Result<HttpResponse> Send(const ServiceCall& call) const;
+
+  // Sends without a client certificate, trusting the system's roots (SSL_CERT_FILE and
+  // SSL_CERT_DIR when set) and using the environment's proxies.
+  Result<HttpResponse> SendWithTrustedRoots(const ServiceCall& call) const;
+
+ private:
+  Result<HttpResponse> exchange(const ServiceCall& call, HttpRequest request) const;
+
+  std::string certDir_;
+  Printer& trace_;
+};
+
+// Loads the libraries that requests use (libcurl, OpenSSL) ahead of the first request. A load
+// failure is kept and reported by the first request.
+void PreloadHttpsLibraries();
+
+// The trace form of headers: "map[Name:[value] ...]", names in ascending order, the values of
+// the `secret` headers (names compared ignoring case) replaced by the trace mask.
+std::string HeadersTrace(const Headers& headers, const std::vector<std::string>& secret = {});
+
+}  // namespace qc
