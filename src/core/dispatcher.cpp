@@ -14,6 +14,7 @@
 #include "core/multi_cmd.h"
 #include "core/service_request.h"
 #include "core/version_check.h"
+#include "support/environment.h"
 #include "support/text_forms.h"
 #include "terminal/color.h"
 #include "terminal/trace.h"
@@ -182,7 +183,7 @@ int runCommand(MultiCmd& cmd, PluginContext& context, Args args) {
   // The verbose switch counts only right after the command word.
   if (args.size() >= 2 && (args[1] == "-v" || args[1] == "--verbose")) {
     args.erase(args.begin() + 1);
-    ::setenv("HALCYRA_TRACE", "true", 1);
+    SetEnvironmentVariable("HALCYRA_TRACE", "true");
   }
 
   if (args[0] == "update") {

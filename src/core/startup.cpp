@@ -1,10 +1,9 @@
 // Process-wide values, set once before any command runs.
 #include "core/startup.h"
 
-#include <csignal>
-
 #include "core/help.h"
 #include "core/utils.h"
+#include "support/process_setup.h"
 #include "terminal/color.h"
 #include "terminal/console.h"
 #include "terminal/trace.h"
@@ -15,7 +14,7 @@ namespace qc {
 void InitProcess() {
   // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
   // instead of the signal ending the process half-way through replacing a file.
-  std::signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeLimitSignal();
   TerminalSupportsColors = StdoutIsTerminal();
   StdUI();  // built before the colour decision, as the terminal expects
   InitColorSupport();

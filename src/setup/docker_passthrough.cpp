@@ -1,10 +1,6 @@
 // Every command word the plug-in does not handle itself goes to the local Docker CLI, pointed
 // at the service with the stored certificate set.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "config/file_exists.h"
 #include "core/multi_cmd.h"
 #include "core/service_request.h"
 #include "core/utils.h"
@@ -19,14 +15,13 @@ namespace {
 
 // Ends the command unless init has stored a certificate directory for the service host.
 void requireCertDir(const std::string& dir) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) return;
-  const int err = errno;
-  if (err == ENOENT) {
+  const PathPresence presence = CheckPathPresence(dir);
+  if (presence.kind == PathPresence::Present) return;
+  if (presence.kind == PathPresence::Missing) {
     StdUI().Failed(textf("The Qel Containers CLI must be initialized. Enter \"%s\" to initialize it.\n",
                          {CommandColor(textf("%s init", {"halcyra qc"}))}));
   }
-  check(Error(textf("stat %s: %s", {dir, std::strerror(err)})));
+  check(Error(presence.error));
 }
 
 }  // namespace
