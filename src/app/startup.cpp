@@ -1,8 +1,7 @@
 // Process-wide values, set once before any command runs.
 #include "app/startup.h"
 
-#include <csignal>
-
+#include "support/process_setup.h"
 #include "terminal/color.h"
 #include "terminal/console.h"
 #include "terminal/trace.h"
@@ -13,7 +12,7 @@ namespace qc {
 void InitProcess() {
   // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
   // instead of the signal ending the process half-way through replacing a file.
-  std::signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeLimitSignal();
   TerminalSupportsColors = StdoutIsTerminal();
   StdUI();  // built before the colour decision, as the terminal expects
   InitColorSupport();

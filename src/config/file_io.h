@@ -1,12 +1,11 @@
 // Whole-file reads and atomic whole-file replacement.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 
 #include "support/error.h"
+#include "support/file_mode.h"
 
 namespace qc {
 
@@ -20,13 +19,13 @@ inline constexpr const char* kErrIo = "io";
 Result<std::string> ReadWholeFile(const std::string& path);
 
 // Creates `dir` and its missing parents, each new directory with `mode`.
-MaybeError MakeDirs(const std::string& dir, mode_t mode = 0700);
+MaybeError MakeDirs(const std::string& dir, FileMode mode = 0700);
 
 // Replaces the file at `path` with `content` so that readers see either the old or the new
 // file, never a part: the bytes go to a temporary file in the same directory, which is
 // flushed to stable storage and then renamed over the target. On any failure the temporary
 // file is removed and the previous file stays as it was. A new file gets `newFileMode`; an
 // existing one keeps its permission bits. A symbolic link is followed and its target replaced.
-MaybeError WriteFileAtomically(const std::string& path, std::string_view content, mode_t newFileMode = 0600);
+MaybeError WriteFileAtomically(const std::string& path, std::string_view content, FileMode newFileMode = 0600);
 
 }  // namespace qc

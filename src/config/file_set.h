@@ -1,19 +1,18 @@
 // Replacing files so that a reader sees the old or the new content, never a part.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
 #include "support/error.h"
+#include "support/file_mode.h"
 
 namespace qc {
 
 struct FileContent {
   std::string path;
   std::string content;
-  mode_t mode = 0666;  // for a new file, before the process's file-creation mask
+  FileMode mode = 0666;  // for a new file, before the process's file-creation mask
   bool exactMode = false;  // true: `mode` as it is, whatever the mask
 };
 

@@ -1,7 +1,6 @@
 #include "config/persistor.h"
 
-#include <sys/stat.h>
-
+#include "config/file_exists.h"
 #include "config/file_io.h"
 #include "config/path_join.h"
 
@@ -47,8 +46,7 @@ MaybeError DiskPersistor::Save(const json::SortedJson& data) {
 }
 
 MaybeError DiskPersistor::saveText(const std::string& text) {
-  struct stat st;
-  if (::stat(filePath_.c_str(), &st) != 0) {
+  if (!FileExists(filePath_)) {
     std::string dir = JoinPath({filePath_, ".."});
     if (!dir.empty()) {
       if (MaybeError err = MakeDirs(dir, 0700)) return err;

@@ -6,15 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
-
 #include "docker/docker_cli.h"
+#include "support/file_mode.h"
 
 namespace qc {
 
 // The wrapper's file name inside the plug-in's directory, and its permission bits.
 std::string WrapperScriptName();
-mode_t WrapperScriptMode();
+FileMode WrapperScriptMode();
 
 // The whole wrapper: it runs the Docker CLI with the connection options of `target` and passes
 // on all of its own arguments.

@@ -25,7 +25,7 @@ std::string ShellWord(std::string_view word) {
 
 std::string WrapperScriptName() { return "qel-containers.sh"; }
 
-mode_t WrapperScriptMode() { return 0755; }
+FileMode WrapperScriptMode() { return 0755; }
 
 std::string WrapperScript(const DockerTarget& t) {
   const std::string command =

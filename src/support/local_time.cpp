@@ -2,16 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+
+#include "support/local_time_platform.h"
 
 namespace qc {
 
 std::string FormatLocalTime(int64_t seconds, int64_t nanos, bool withFraction) {
-  // The zone is read from TZ on each call, so a change of TZ during the process is seen.
-  tzset();
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  if (!localtime_r(&t, &tm)) return std::string();
+  std::optional<local_time_platform::LocalTime> local = local_time_platform::ToLocalTime(seconds);
+  if (!local) return std::string();
+  const std::tm& tm = local->fields;
 
   char buf[96];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
@@ -26,12 +25,12 @@ std::string FormatLocalTime(int64_t seconds, int64_t nanos, bool withFraction) {
     out += digits;
   }
 
-  long offset = tm.tm_gmtoff;
+  long offset = local->offsetSeconds;
   char sign = offset < 0 ? '-' : '+';
   long minutes = std::labs(offset) / 60;
   std::snprintf(buf, sizeof buf, " %c%02ld%02ld ", sign, minutes / 60, minutes % 60);
   out += buf;
-  out += tm.tm_zone ? tm.tm_zone : "";
+  out += local->zoneName;
   return out;
 }
 

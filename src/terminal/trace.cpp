@@ -1,14 +1,12 @@
 // The trace logger: a discarding logger, and a line logger on standard error or on a file.
 #include "terminal/trace.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 #include "terminal/console.h"
+#include "terminal/file_append.h"
 
 namespace qc {
 namespace {
@@ -33,7 +31,7 @@ class loggerImpl : public Printer {
   explicit loggerImpl(int fd) : fd_(fd) {}
   // A file the logger opened is released with it; standard error is closed only by Close.
   ~loggerImpl() override {
-    if (fd_ > STDERR_FILENO) ::close(fd_);
+    if (fd_ > StandardErrorDescriptor()) CloseDescriptor(fd_);
   }
 
   void Print(std::initializer_list<FmtArg> v) override {
@@ -61,9 +59,9 @@ class loggerImpl : public Printer {
   MaybeError Close() override {
     std::lock_guard<std::mutex> lock(mu_);
     if (fd_ < 0) return Error("file already closed");
-    int rc = ::close(fd_);
+    int err = CloseDescriptor(fd_);
     fd_ = -1;  // never write to a descriptor number that may be reused
-    if (rc != 0) return Error(systemErrorText(errno));
+    if (err != 0) return Error(systemErrorText(err));
     return std::nullopt;
   }
 
@@ -91,12 +89,13 @@ std::unique_ptr<Printer>& processLogger() {
 
 }  // namespace
 
-std::unique_ptr<Printer> NewStdLogger() { return std::make_unique<loggerImpl>(STDERR_FILENO); }
+std::unique_ptr<Printer> NewStdLogger() { return std::make_unique<loggerImpl>(StandardErrorDescriptor()); }
 
 std::unique_ptr<Printer> NewFileLogger(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int err = 0;
+  int fd = OpenForAppend(path, err);
   if (fd >= 0) return std::make_unique<loggerImpl>(fd);
-  std::string reason = "open " + path + ": " + systemErrorText(errno);
+  std::string reason = "open " + path + ": " + systemErrorText(err);
   auto logger = NewStdLogger();
   logger->Printf("An error occurred when creating log file '%s':\n%v\n\n", {path, reason});
   return logger;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/command_failure.h"
+#include "support/failure.h"
 #include "terminal/color.h"
 
 namespace qc {
@@ -34,7 +34,7 @@ std::string RunGuards(FixedState& state, bool& failedQuietly) {
     PanicOnNoEndpoint(state, *ui);
     PanicOnNotLoggedIn(state, *ui);
   } catch (const CommandFailure& f) {
-    failedQuietly = f.text() == kQuietFailure;
+    failedQuietly = f.status() == 1 && !f.hasMessage() && !f.leadsWithFailed();
   }
   return out.str();
 }

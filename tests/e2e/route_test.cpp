@@ -135,9 +135,9 @@ TEST_F(Route, TraceShowsTheStepsInOrder) {
   RunResult r = world.run({"route", "map", "-n", "www", "-d", "example.org", "g1"}, {{"HALCYRA_TRACE", "true"}});
   EXPECT_EQ(r.status, 0) << r.out;
   size_t at = 0;
-  for (const char* label : {"parsed_domain [example.org]", "parsed_host [www]", "parsed_group_name [g1]",
-                            "url [https://127.0.0.1:8443/v3/containers/groups/g1/maproute]", "Cert:  [",
-                            "Resp Status:  [201", "Resp Header:  ["}) {
+  for (const char* label : {"parsed_domain [example.org]", "parsed_host [www]", "parsed_group_name [g1]", "Cert:  [",
+                            "Url [https://127.0.0.1:8443/v3/containers/groups/g1/maproute]", "Request Header [",
+                            "Response Status [201", "Response Header ["}) {
     size_t found = r.err.find(label, at);
     EXPECT_NE(found, std::string::npos) << label << "\n" << r.err;
     if (found != std::string::npos) at = found;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_failure.h"
+#include "support/failure.h"
 
 namespace qc {
 namespace {
@@ -35,14 +35,16 @@ struct CreateLikeSet {
     set.Bool(&autoRecovery, "auto", false, "auto-recovery");
   }
 
-  // Parses and returns the failure's text, or "" when parsing succeeded.
-  std::string parseExpectingFailure(const Words& args) {
+  // Parses and returns the failure's exit status (nothing more is printed by it), or 0 when
+  // parsing succeeded.
+  int parseExpectingFailure(const Words& args) {
     try {
       set.Parse(args);
     } catch (const CommandFailure& f) {
-      return f.text();
+      EXPECT_FALSE(f.hasMessage());
+      return f.status();
     }
-    return "";
+    return 0;
   }
 };
 
@@ -192,7 +194,7 @@ TEST(OptionSet, ErrorsWriteOneLineAndTheListingThenExitTwo) {
   for (const auto& c : cases) {
     CreateLikeSet s;
     std::string where = ::testing::PrintToString(c.args);
-    EXPECT_EQ(s.parseExpectingFailure(c.args), "2") << where;
+    EXPECT_EQ(s.parseExpectingFailure(c.args), 2) << where;
     EXPECT_EQ(s.err.str(), c.line + "\n" + kCreateUsage) << where;
   }
 }
@@ -200,7 +202,7 @@ TEST(OptionSet, ErrorsWriteOneLineAndTheListingThenExitTwo) {
 TEST(OptionSet, HelpWordsWriteTheListingAlone) {
   for (const char* word : {"-h", "-help", "--h", "--help", "-help=x"}) {
     CreateLikeSet s;
-    EXPECT_EQ(s.parseExpectingFailure({"-name", "g", word, "img"}), "2") << word;
+    EXPECT_EQ(s.parseExpectingFailure({"-name", "g", word, "img"}), 2) << word;
     EXPECT_EQ(s.err.str(), kCreateUsage) << word;
   }
 }

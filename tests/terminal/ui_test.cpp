@@ -7,7 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "core/command_failure.h"
+#include "support/failure.h"
+#include "terminal/usage_failure.h"
 #include "fd_redirect.h"
 #include "terminal/color.h"
 #include "terminal/console.h"
@@ -59,44 +60,25 @@ TEST_F(UiTest, MessagesAndMarkersEndInOneNewline) {
   }
 }
 
-TEST_F(UiTest, FailedPrintsTheMarkerAndRaisesTheMessage) {
-  for (bool colors : {false, true}) {
-    setColors(colors);
-    std::ostringstream sink;
-    auto ui = NewUI(in, sink);
-    try {
-      ui->Failed("Group web not found: 50% done");
-      FAIL() << "Failed returned";
-    } catch (const CommandFailure& failure) {
-      EXPECT_EQ(failure.text(), "Group web not found: 50% done");
-    }
-    EXPECT_EQ(sink.str(), colors ? "\x1b[1;31mFAILED\x1b[0m\n" : "FAILED\n");
-  }
+// The usage block is printed by the dispatcher, uncoloured, as the failure's message followed
+// by a newline.
+TEST(IncorrectUsage, TheUsageBlockEndsTheCommandWithStatusOne) {
+  CommandFailure failure = IncorrectUsage("halcyra qc info");
+  EXPECT_EQ(failure.status(), 1);
+  EXPECT_FALSE(failure.leadsWithFailed());
+  EXPECT_EQ(failure.message() + "\n", "Incorrect Usage.\n" + kLongUsageLine + "\nUSAGE:\n   halcyra qc info\n\n");
 }
 
-TEST_F(UiTest, FailedWithUsagePrintsTheBlockUncolouredAndEndsWithStatusOne) {
-  setColors(true);
-  auto ui = NewUI(in, out);
-  try {
-    ui->FailedWithUsage("halcyra qc info");
-    FAIL() << "FailedWithUsage returned";
-  } catch (const CommandFailure& failure) {
-    EXPECT_EQ(failure.text(), "1");
-  }
-  EXPECT_EQ(out.str(), "Incorrect Usage.\n" + kLongUsageLine + "\nUSAGE:\n   halcyra qc info\n\n");
-}
-
-TEST_F(UiTest, FailWithUsagePrintsTheCommandHelpOnStandardOutput) {
+TEST(IncorrectUsage, WithAParsedCommandLineItShowsTheCurrentCommandsHelp) {
   UsageContext context{{{"scale", "s", "Change the instance count", "", {}},
                         {"deploy", "d", "Deploy an image", "Pushes and starts the image.", {"--force\tskip checks"}}},
                        "d"};
-  auto ui = NewUI(in, out);
-  FdRedirect stdoutCapture(STDOUT_FILENO);
-  EXPECT_THROW(ui->FailWithUsage(context), CommandFailure);
-  EXPECT_EQ(stdoutCapture.text(),
-            "NAME:\n   deploy - Deploy an image\n\nUSAGE:\n   command deploy [command options] [arguments...]\n\n"
-            "DESCRIPTION:\n   Pushes and starts the image.\n\nOPTIONS:\n   --force\tskip checks\n   \n");
-  EXPECT_EQ(out.str(), "Incorrect Usage.\n" + kLongUsageLine + "\n\n");
+  CommandFailure failure = IncorrectUsage(context);
+  EXPECT_EQ(failure.status(), 1);
+  EXPECT_EQ(failure.message() + "\n",
+            "Incorrect Usage.\n" + kLongUsageLine + "\n" +
+                "NAME:\n   deploy - Deploy an image\n\nUSAGE:\n   command deploy [command options] [arguments...]\n\n"
+                "DESCRIPTION:\n   Pushes and starts the image.\n\nOPTIONS:\n   --force\tskip checks\n   \n\n");
 }
 
 TEST(CommandHelp, ListsOnlyTheSectionsTheCommandHasAndNamesAnUnknownOne) {

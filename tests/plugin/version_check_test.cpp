@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/version_check.h"
+#include "plugin/version_check.h"
 #include "terminal/ui.h"
 
 namespace qc {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config_test_env.h"
-#include "core/command_failure.h"
+#include "support/failure.h"
 
 namespace qc {
 namespace {
@@ -152,7 +152,7 @@ TEST_F(SettingsStoreTest, UnusableFileEndsTheCommandWithTheLoadError) {
       store->GetString("k");
       ADD_FAILURE() << "no failure for " << content;
     } catch (const CommandFailure& f) {
-      EXPECT_NE(f.text().find(file), std::string::npos) << f.text();
+      EXPECT_NE(f.message().find(file), std::string::npos) << f.message();
     }
     EXPECT_EQ(ReadFile(file), content);
   }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config_test_env.h"
-#include "core/command_failure.h"
+#include "support/failure.h"
 #include "token_fixture.h"
 
 namespace qc {
@@ -75,8 +75,8 @@ TEST_F(ContextTest, ConfigurationErrorsGoThroughTheCurrentHandler) {
     NewPluginContext("Qel-Containers")->IsLoggedIn();
     ADD_FAILURE() << "no failure";
   } catch (const CommandFailure& f) {
-    EXPECT_EQ(f.text().rfind("Configuration error: ", 0), 0u) << f.text();
-    EXPECT_NE(f.text().find(cfFile), std::string::npos) << f.text();
+    EXPECT_EQ(f.message().rfind("Configuration error: ", 0), 0u) << f.message();
+    EXPECT_NE(f.message().find(cfFile), std::string::npos) << f.message();
   }
 
   // A replacement handler set after creation receives it.

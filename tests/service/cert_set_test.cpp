@@ -1,14 +1,17 @@
 // The certificate set of a service host: where it lives, which replies are refused before
 // anything is written, and how the files are stored.
-#include "setup/certs.h"
+#include "service/cert_set.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 
-#include "core/command_failure.h"
+#include "config/locations.h"
+#include "support/failure.h"
+#include "terminal/ui.h"
 #include "support/json.h"
 #include "temp_home.h"
 
@@ -28,20 +31,24 @@ json::SortedJson fullReply() {
           {"other", "ignored"}};
 }
 
-// Runs getCerts, capturing standard output; returns the failure text (empty on success).
+// Stores a reply in the directory of `host`, keeping what the UI said and the failure's text
+// (empty on success; a failure always leads with "FAILED").
 struct Outcome {
   StoredCerts stored;
   std::string out, failure;
 };
 Outcome store(const std::string& body, const std::string& host) {
   Outcome o;
-  ::testing::internal::CaptureStdout();
+  std::istringstream in;
+  std::ostringstream out;
+  auto ui = NewUI(in, out);
   try {
-    o.stored = getCerts(body, host);
+    o.stored = StoreCertSet(body, CertDirectory(host), *ui);
   } catch (const CommandFailure& f) {
-    o.failure = f.text();
+    EXPECT_TRUE(f.leadsWithFailed());
+    o.failure = f.message();
   }
-  o.out = ::testing::internal::GetCapturedStdout();
+  o.out = out.str();
   return o;
 }
 
@@ -54,10 +61,10 @@ mode_t modeOf(const std::string& path) {
 TEST(CertsTest, DirectoryOfAHostIgnoresTheScheme) {
   TempHome home;
   for (const char* host : {"https://svc.example", "http://svc.example", "svc.example"}) {
-    EXPECT_EQ(getCertHome(host), home.path() + "/.vyx/certs/svc.example") << host;
+    EXPECT_EQ(CertDirectory(host), home.path() + "/.vyx/certs/svc.example") << host;
   }
-  EXPECT_EQ(getCertHome("https://svc.example:9443"), home.path() + "/.vyx/certs/svc.example:9443");
-  EXPECT_EQ(getDockerHome(), home.path() + "/.vyx");
+  EXPECT_EQ(CertDirectory("https://svc.example:9443"), home.path() + "/.vyx/certs/svc.example:9443");
+  EXPECT_EQ(DockerHome(), home.path() + "/.vyx");
 }
 
 TEST(CertsTest, StoresTheFourMembersByteForByte) {
@@ -120,7 +127,7 @@ TEST(CertsTest, BadRepliesWriteNothing) {
     TempHome::write(dir + "/ca.pem", "old ca");
     Outcome o = store(body, "svc.example");
     EXPECT_EQ(o.failure, failure);
-    EXPECT_EQ(o.out, "FAILED\n");
+    EXPECT_EQ(o.out, "");
     EXPECT_EQ(TempHome::read(dir + "/ca.pem"), "old ca");
   }
 }

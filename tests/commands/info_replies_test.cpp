@@ -93,7 +93,7 @@ TEST(InfoLine, TitlePaddedToTwentyFourThenAtLeastOneBlank) {
       {{std::string(30, 't'), "v"}, std::string(30, 't') + "  : v\n"},
       {{"Debug mode", "100%d %s"}, "Debug mode" + std::string(14, ' ') + " : 100%d %s\n"},
   };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(infoLine(input.first, input.second), expected);
+  for (const auto& [input, expected] : cases) EXPECT_EQ(InfoLine(input.first, input.second), expected);
 }
 
 }  // namespace

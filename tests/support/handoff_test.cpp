@@ -1,6 +1,6 @@
 // Hand-over points and the task group that info runs its requests on.
-#include "commands/handoff.h"
-#include "commands/task_group.h"
+#include "support/handoff.h"
+#include "support/task_group.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "core/command_failure.h"
+#include "support/failure.h"
 
 namespace qc {
 namespace {
@@ -31,12 +31,12 @@ TEST(Handoff, SenderWaitsUntilTheValueIsTaken) {
 
 TEST(Handoff, FailureIsRaisedOnTheTakingThread) {
   Handoff<int> point;
-  std::thread sender([&] { point.PutFailure(CommandFailure("Error on loading client key pair.")); });
+  std::thread sender([&] { point.PutFailure(CommandFailure::Failed("Error on loading client key pair.")); });
   try {
     point.Take();
     ADD_FAILURE() << "Take returned instead of raising";
   } catch (const CommandFailure& failure) {
-    EXPECT_EQ(failure.text(), "Error on loading client key pair.");
+    EXPECT_EQ(failure.message(), "Error on loading client key pair.");
   }
   sender.join();
 }
@@ -80,14 +80,14 @@ TEST(TaskGroup, ResultsAreTakenInTheReceiversOrderWhateverTheTasksFinishOrder) {
 TEST(TaskGroup, WhatATaskRaisesIsHandedOverAsACommandFailure) {
   Handoff<int> failing, unexpected;
   TaskGroup tasks;
-  tasks.Start(failing, []() -> int { throw CommandFailure("Error on loading client key pair."); });
+  tasks.Start(failing, []() -> int { throw CommandFailure::Failed("Error on loading client key pair."); });
   tasks.Start(unexpected, []() -> int { throw std::runtime_error("out of threads"); });
   for (auto [point, text] : {std::pair{&failing, "Error on loading client key pair."}, {&unexpected, "out of threads"}}) {
     try {
       point->Take();
       ADD_FAILURE() << "Take returned instead of raising " << text;
     } catch (const CommandFailure& failure) {
-      EXPECT_EQ(failure.text(), text);
+      EXPECT_EQ(failure.message(), text);
     }
   }
 }
@@ -97,7 +97,7 @@ TEST(TaskGroup, UntakenTasksAreReleasedAndJoined) {
   std::atomic<bool> untakenFinished{false};
   {
     TaskGroup tasks;
-    tasks.Start(failing, []() -> int { throw CommandFailure("boom"); });
+    tasks.Start(failing, []() -> int { throw CommandFailure::Failed("boom"); });
     tasks.Start(untaken, [&] {
       untakenFinished = true;
       return 7;

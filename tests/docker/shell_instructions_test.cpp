@@ -1,5 +1,5 @@
 // The wrapper script and the export lines, checked by letting a real POSIX shell read them.
-#include "setup/shell_instructions.h"
+#include "docker/shell_instructions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

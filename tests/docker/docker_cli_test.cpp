@@ -1,5 +1,5 @@
 // The Docker command of the pass-through: the "run" rewrite and the connection options.
-#include "setup/docker_cli.h"
+#include "docker/docker_cli.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

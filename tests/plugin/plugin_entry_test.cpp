@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "../terminal/fd_redirect.h"
+#include "fd_redirect.h"
 
 namespace qc {
 namespace {

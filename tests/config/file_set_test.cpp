@@ -1,6 +1,6 @@
 // Replacing a set of files: all or nothing, exact modes, no temporary files left behind, and
 // the system's text when a write fails.
-#include "setup/file_set.h"
+#include "config/file_set.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,22 @@
+// The system calls behind support/local_time.h, one implementation per platform
+// (local_time_posix.cpp here).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace qc::local_time_platform {
+
+// A moment in the process's time zone, as read from TZ at the call.
+struct LocalTime {
+  std::tm fields{};           // calendar fields
+  long offsetSeconds = 0;     // east of UTC
+  std::string zoneName;       // abbreviation, e.g. "CEST"; empty when unknown
+};
+
+// `seconds` since the epoch in the process's zone, or nothing when the system cannot say.
+std::optional<LocalTime> ToLocalTime(int64_t seconds);
+
+}  // namespace qc::local_time_platform

@@ -1,0 +1,9 @@
+#include "support/process_setup.h"
+
+#include <csignal>
+
+namespace qc {
+
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+}  // namespace qc

@@ -1,0 +1,200 @@
+// The service client: the stored key pair and CA of its directory, the headers it sends, the
+// failures that stop a call before anything is sent, and the trace of each exchange.
+#include "service/service_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "service/client_key_pair.h"
+#include "terminal/trace.h"
+#include "temp_home.h"
+#include "test_pki.h"
+#include "tls_test_server.h"
+
+namespace qc {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::KeyAndCert;
+using testing::TempHome;
+using testing::TestCa;
+using testing::TlsTestServer;
+
+struct Pki {
+  TestCa ca{"Service CA"};
+  KeyAndCert server = ca.issue("service", {"IP:127.0.0.1"});
+  KeyAndCert client = ca.issue("plugin-client");
+  KeyAndCert other = ca.issue("someone-else");
+};
+
+Pki& pki() {
+  static Pki instance;
+  return instance;
+}
+
+// The stored set of host 127.0.0.1 in a temporary home.
+struct StoredSet {
+  TempHome home;
+  std::string dir = home.path() + "/.vyx/certs/127.0.0.1";
+  StoredSet() {
+    TempHome::write(dir + "/ca.pem", pki().ca.certPem());
+    TempHome::write(dir + "/cert.pem", pki().client.certPem);
+    TempHome::write(dir + "/key.pem", pki().client.keyPem);
+  }
+};
+
+constexpr const char* kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+
+// A client of the stored set whose trace goes to a file of the temporary home.
+struct TracedClient {
+  explicit TracedClient(const StoredSet& set)
+      : tracePath(set.home.path() + "/trace.log"), trace(NewFileLogger(tracePath)), client(set.dir, *trace) {}
+  std::string traced() const { return TempHome::read(tracePath); }
+  std::string tracePath;
+  std::unique_ptr<Printer> trace;
+  ServiceClient client;
+};
+
+ServiceCall get(const std::string& url, Headers headers = {}) {
+  ServiceCall call;
+  call.url = url;
+  call.headers = std::move(headers);
+  return call;
+}
+
+TEST(ServiceClientTest, KeyPairIsCheckedAsAMatchingPair) {
+  struct Case {
+    const char* what;
+    std::string cert, key;  // "<none>": file absent
+    const char* error;      // substring of the load error, empty for success
+  } cases[] = {
+      {"matching", pki().client.certPem, pki().client.keyPem, ""},
+      {"key of another certificate", pki().client.certPem, pki().other.keyPem, "does not match"},
+      {"key missing", pki().client.certPem, "<none>", "key.pem: No such file or directory"},
+      {"certificate missing", "<none>", pki().client.keyPem, "cert.pem: No such file or directory"},
+      {"certificate not PEM", "garbage", pki().client.keyPem, "no PEM certificate"},
+      {"key not PEM", pki().client.certPem, pki().client.certPem, "no unencrypted PEM private key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    if (c.cert != "<none>") TempHome::write(home.path() + "/cert.pem", c.cert);
+    if (c.key != "<none>") TempHome::write(home.path() + "/key.pem", c.key);
+    Result<ClientKeyPair> pair = LoadClientKeyPair(home.path());
+    if (*c.error == '\0') {
+      ASSERT_TRUE(pair.ok()) << pair.error->message;
+      EXPECT_EQ(pair.value.certPem, c.cert);
+      EXPECT_EQ(pair.value.keyPem, c.key);
+    } else {
+      ASSERT_FALSE(pair.ok());
+      EXPECT_THAT(pair.error->message, HasSubstr(c.error));
+    }
+  }
+}
+
+TEST(ServiceClientTest, HeadersTraceSortsAndMasks) {
+  EXPECT_EQ(HeadersTrace({{"x-auth-token", "tok"}, {"Accept", "a"}, {"X-Auth-Project-Id", "s"}}, {"X-Auth-Token"}),
+            "map[Accept:[a] X-Auth-Project-Id:[s] X-Auth-Token:[[PRIVATE DATA HIDDEN]]]");
+  EXPECT_EQ(HeadersTrace({}), "map[]");
+}
+
+TEST(ServiceClientTest, SendsTheCallsHeadersAndBodyWithTheStoredPair) {
+  StoredSet set;
+  TracedClient traced(set);
+  TlsTestServer server(pki().server, kOk, pki().ca.certPem());
+  Result<HttpResponse> withHeaders =
+      traced.client.Send(get(server.url("/v3/containers/usage"), {{"X-Auth-Token", "tok"}, {"X-Auth-Project-Id", "space"}}));
+  ServiceCall post = get(server.url("/v3/containers/groups"), {{"content-type", "application/json"}});
+  post.method = "POST";
+  post.body = R"({"Name":"g"})";
+  Result<HttpResponse> posted = traced.client.Send(post);
+  ASSERT_TRUE(withHeaders.ok()) << withHeaders.error->message;
+  ASSERT_TRUE(posted.ok()) << posted.error->message;
+  EXPECT_EQ(withHeaders.value.code, 200);
+  EXPECT_EQ(withHeaders.value.statusLine, "200 OK");
+  EXPECT_EQ(posted.value.body, "{}");
+  auto received = server.requests();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_THAT(received[0].head, HasSubstr("GET /v3/containers/usage HTTP/1.1\r\n"));
+  EXPECT_THAT(received[0].head, HasSubstr("\r\nX-Auth-Token: tok\r\n"));
+  EXPECT_THAT(received[0].head, HasSubstr("\r\nX-Auth-Project-Id: space\r\n"));
+  EXPECT_THAT(received[0].clientSubject, HasSubstr("CN=plugin-client"));
+  EXPECT_THAT(received[1].head, HasSubstr("POST /v3/containers/groups HTTP/1.1\r\n"));
+  EXPECT_THAT(received[1].head, HasSubstr("\r\nContent-Type: application/json\r\n"));
+  EXPECT_THAT(received[1].head, Not(HasSubstr("X-Auth")));
+  EXPECT_EQ(received[1].body, R"({"Name":"g"})");
+}
+
+TEST(ServiceClientTest, EveryExchangeIsTracedUnderTheSameLabelsWithSecretsMasked) {
+  StoredSet set;
+  TracedClient traced(set);
+  TlsTestServer server(pki().server, kOk, pki().ca.certPem());
+  ServiceCall call = get(server.url("/v3/x"), {{"X-Auth-Token", "tok-secret"}, {"X-Auth-Project-Id", "space"}});
+  call.secretHeaders = {"x-auth-token"};
+  call.bodyTrace = "JSON body of 2 bytes";
+  ASSERT_TRUE(traced.client.Send(call).ok());
+  const std::string log = traced.traced();
+  EXPECT_EQ(log,
+            "Cert:  [Load cert in " + set.dir + "]\nCert:  [Load cert successfully in " + set.dir + "]\nUrl [" +
+                call.url +
+                "]\nRequest Header [map[X-Auth-Project-Id:[space] X-Auth-Token:[[PRIVATE DATA HIDDEN]]]]\n"
+                "Request Body [JSON body of 2 bytes]\nResponse Status [200 OK]\nResponse Header "
+                "[map[Content-Length:[2]]]\n");
+}
+
+TEST(ServiceClientTest, UnusableStoredSetSendsNothing) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string content;  // "<none>": removed
+    const char* kind;
+    const char* failure;
+  } cases[] = {
+      {"key missing", "/key.pem", "<none>", kKeyPairError, "Error on loading client key pair."},
+      {"certificate missing", "/cert.pem", "<none>", kKeyPairError, "Error on loading client key pair."},
+      {"key of another pair", "/key.pem", pki().other.keyPem, kKeyPairError, "Error on loading client key pair."},
+      {"CA missing", "/ca.pem", "<none>", kCaError, "Error on loading the service's CA certificate: open "},
+      {"CA not PEM", "/ca.pem", "not a certificate", kCaError, "Error on loading the service's CA certificate: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoredSet set;
+    if (c.content == "<none>") std::filesystem::remove(set.dir + c.file);
+    else TempHome::write(set.dir + c.file, c.content);
+    TracedClient traced(set);
+    TlsTestServer server(pki().server, kOk, pki().ca.certPem());
+    Result<HttpResponse> sent = traced.client.Send(get(server.url("/v3/x")));
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error->kind, c.kind);
+    EXPECT_THAT(sent.error->message, HasSubstr(c.failure));
+    // The key pair's own load error travels with it, for the commands that show it.
+    if (sent.error->kind == kKeyPairError) {
+      ASSERT_TRUE(sent.error->cause);
+      EXPECT_FALSE(sent.error->cause->message.empty());
+    }
+    EXPECT_EQ(server.connections(), 0);
+  }
+}
+
+// The server must hold a certificate of the stored CA, issued for the address asked for.
+TEST(ServiceClientTest, ServerOutsideTheStoredCaOrNameIsATransportFailure) {
+  StoredSet set;
+  TracedClient traced(set);
+  TestCa otherCa{"Other CA"};
+  const KeyAndCert impostors[] = {otherCa.issue("impostor", {"IP:127.0.0.1"}),
+                                  pki().ca.issue("elsewhere", {"DNS:elsewhere.example"})};
+  for (const KeyAndCert& impostor : impostors) {
+    TlsTestServer server(impostor, kOk);
+    const std::string url = server.url("/v3/x");
+    Result<HttpResponse> sent = traced.client.Send(get(url));
+    ASSERT_FALSE(sent.ok());
+    EXPECT_THAT(sent.error->message, HasSubstr("GET " + url + ": "));
+    EXPECT_TRUE(server.requests().empty());
+  }
+}
+
+}  // namespace
+}  // namespace qc
