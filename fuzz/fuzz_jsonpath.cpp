@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (tree.is_discarded()) tree = fallbackTree();
 
   for (std::string_view separator : {".", "/", "", "[]"}) {
-    qc::Result<std::vector<Token>> tokens = qc::jsonpath::parsePath(path, separator);
+    qc::Result<std::vector<Token>> tokens = qc::jsonpath::ParsePath(path, separator);
     require(!tokens.error || tokens.value.empty(), "a refused path gives no tokens");
     require(!tokens.error || tokens.error->kind == qc::jsonpath::InvalidPathErr.kind, "parsing fails only as invalid");
   }
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(!got.error || isPathError(got.error), "reading fails only with a path error");
   if (path.empty()) require(!got.error && got.value == tree, "the empty path reads the whole tree");
 
-  qc::Result<std::vector<Token>> tokens = qc::jsonpath::parsePath(path, ".");
+  qc::Result<std::vector<Token>> tokens = qc::jsonpath::ParsePath(path, ".");
   if (auto reference = referenceTokens(path)) {
     require(reference->has_value() == !tokens.error, "a path is refused exactly when a segment fails the pattern");
     if (reference->has_value()) require(sameTokens(**reference, tokens.value), "the tokens follow the pattern");

@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> args = qc::fuzz::split(qc::fuzz::asText(data, size), '\n');
 
   for (const std::string& word : args) {
-    require(qc::parseDecimal(word) == referenceDecimal(word), "parseDecimal agrees with from_chars");
+    require(qc::ParseDecimal(word) == referenceDecimal(word), "ParseDecimal agrees with from_chars");
   }
 
   qc::CreateOptions opts;
   qc::OptionSet set("plugin_command");
   std::ostringstream err;
   set.SetErrorStream(&err);
-  qc::registerCreateOptions(set, opts);
+  qc::RegisterCreateOptions(set, opts);
   try {
     opts.words = set.Parse(args);
   } catch (const qc::CommandFailure& failure) {
@@ -59,16 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(opts.env.empty() == !(set.WasSet("env") || set.WasSet("e")), "env list is filled exactly when given");
   require(opts.volumes.empty() == !(set.WasSet("volume") || set.WasSet("v")), "volume list is filled exactly when given");
 
-  qc::applyInstanceRule(opts);
-  const auto desired = qc::parseDecimal(opts.desired), max = qc::parseDecimal(opts.max);
+  qc::ApplyInstanceRule(opts);
+  const auto desired = qc::ParseDecimal(opts.desired), max = qc::ParseDecimal(opts.max);
   require(desired.value_or(0) <= max.value_or(0) || opts.desired == opts.max, "desired count is at most the maximum");
 
-  qc::Result<qc::json::SortedJson> body = qc::buildCreateBody(opts, "registry.example");
+  qc::Result<qc::json::SortedJson> body = qc::BuildCreateBody(opts, "registry.example");
   if (body.error) {
     require(!body.error->message.empty(), "a refused body says why");
     return 0;
   }
-  qc::addRoute(body.value, opts);
+  qc::AddRoute(body.value, opts);
   const std::string text = qc::json::Compact(body.value);
   std::optional<qc::json::SortedJson> back = qc::json::Parse(text);
   require(back.has_value(), "the request body is JSON");

@@ -53,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(doc.has_value() || !error.empty(), "a refused body has a message");
   if (doc) checkDocument(*doc);
 
-  std::vector<qc::GroupInfo> groups = qc::decodeGroupList(body);
+  std::vector<qc::GroupInfo> groups = qc::DecodeGroupList(body);
   require(groups.size() == (doc && doc->is_array() ? doc->size() : 0), "one group per list element");
 
-  qc::Result<std::vector<qc::InstanceInfo>> instances = qc::decodeInstances(body);
+  qc::Result<std::vector<qc::InstanceInfo>> instances = qc::DecodeInstances(body);
   bool instancesShape = doc && (doc->is_null() || doc->is_array());
   if (doc && doc->is_array()) {
     for (const auto& item : *doc) instancesShape = instancesShape && (item.is_object() || item.is_null());
@@ -64,19 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(instances.ok() == instancesShape, "instances read exactly a list of objects");
   require(!instances.ok() || instances.value.size() == (doc->is_array() ? doc->size() : 0), "one instance per element");
 
-  qc::Result<qc::CreateInfo> created = qc::decodeCreateInfo(body);
+  qc::Result<qc::CreateInfo> created = qc::DecodeCreateInfo(body);
   require(created.ok() == (doc && (doc->is_null() || doc->is_object())), "the create reply reads exactly an object");
   for (const SortedJson& warning : created.value.Warnings) {
-    std::string text = qc::warningText(warning);
+    std::string text = qc::WarningText(warning);
     if (!warning.is_string()) require(qc::json::Parse(text) == warning, "a warning that is not text shows as JSON");
   }
 
-  require(qc::usageValues(body).size() == 9, "nine usage values");
-  (void)qc::versionText(body);
-  (void)qc::namespaceText(body);
-  const std::string bound = qc::boundAddressCount(body);
+  require(qc::UsageValues(body).size() == 9, "nine usage values");
+  (void)qc::VersionText(body);
+  (void)qc::NamespaceText(body);
+  const std::string bound = qc::BoundAddressCount(body);
   require(!bound.empty() && bound.find_first_not_of("0123456789") == std::string::npos, "the count is decimal");
-  const std::string messages = qc::systemMessages(body);
+  const std::string messages = qc::SystemMessages(body);
   require(body == "[]" ? messages.empty() : messages.find("* SYSTEM MESSAGE *") != std::string::npos,
           "the message block has its banner");
   return 0;

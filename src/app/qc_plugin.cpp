@@ -10,6 +10,7 @@
 #include "plugin/version_check.h"
 #include "service/address.h"
 #include "service/service_client.h"
+#include "support/environment.h"
 #include "support/failure.h"
 #include "support/text_forms.h"
 #include "terminal/color.h"
@@ -28,7 +29,7 @@ HostValues readHostValues(PluginContext& context) {
   // The stored token starts with its type word and a blank ("bearer ").
   const std::string token = context.AccessToken();
   if (token.size() < 7) {
-    throw CommandFailure::Message(textf("The stored access token is not valid. Use '%s' to log in again.",
+    throw CommandFailure::Message(Textf("The stored access token is not valid. Use '%s' to log in again.",
                                         {CommandColor("halcyra login")}));
   }
   host.token = token.substr(7);
@@ -74,15 +75,15 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
     // A command that will talk to the service loads the HTTPS libraries while "cf -v" runs, so
     // the dynamic loader's work overlaps the check instead of following it.
     const bool loadsLibraries = !args.empty() && CommandFor(args[0]).needs.serviceLibraries;
-    versionCheck(loadsLibraries ? PreloadHttpsLibraries : std::function<void()>());
+    CheckCfVersion(loadsLibraries ? PreloadHttpsLibraries : std::function<void()>());
     if (args.empty()) {
-      throw CommandFailure::Message(textf("No command given. Use '%s' to see the available commands.",
+      throw CommandFailure::Message(Textf("No command given. Use '%s' to see the available commands.",
                                           {CommandColor(std::string(kCommandPrefix) + " help")}));
     }
     // The verbose switch counts only right after the command word.
     if (args.size() >= 2 && (args[1] == "-v" || args[1] == "--verbose")) {
       args.erase(args.begin() + 1);
-      ::setenv("HALCYRA_TRACE", "true", 1);
+      SetEnvironmentVariable("HALCYRA_TRACE", "true");
     }
 
     const CommandEntry& entry = CommandFor(args[0]);

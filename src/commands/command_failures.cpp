@@ -8,20 +8,20 @@ namespace qc {
 
 CommandFailure LoginExpired() {
   return CommandFailure::Failed(
-      textf("A problem occurred with your login state. Your session might have expired, or there might be a "
+      Textf("A problem occurred with your login state. Your session might have expired, or there might be a "
             "different problem. Use \"%s\" to log in again.",
             {CommandColor("halcyra login")}));
 }
 
 CommandFailure UnsupportedCommand() {
-  return CommandFailure::Failed(textf("Command was not supported. See '%s' for a list of supported commands.\n",
+  return CommandFailure::Failed(Textf("Command was not supported. See '%s' for a list of supported commands.\n",
                                       {CommandColor(std::string(kCommandPrefix) + " help")}));
 }
 
 CommandFailure MissingGroupName() { return CommandFailure::Failed("Specify a group name and try again."); }
 
 CommandFailure NotInitialized() {
-  return CommandFailure::Message(textf("The Qel Containers CLI must be initialized. Enter \"%s\" to initialize it.",
+  return CommandFailure::Message(Textf("The Qel Containers CLI must be initialized. Enter \"%s\" to initialize it.",
                                        {CommandColor(std::string(kCommandPrefix) + " init")}));
 }
 

@@ -22,10 +22,10 @@ void requireCertDir(const std::string& dir) {
   (void)std::filesystem::status(dir, error);
   if (!error) return;
   if (error == std::errc::no_such_file_or_directory) {
-    throw CommandFailure::Failed(textf("The Qel Containers CLI must be initialized. Enter \"%s\" to initialize it.\n",
+    throw CommandFailure::Failed(Textf("The Qel Containers CLI must be initialized. Enter \"%s\" to initialize it.\n",
                                        {CommandColor(std::string(kCommandPrefix) + " init")}));
   }
-  throw CommandFailure::Failed(textf("stat %s: %s", {dir, error.message()}));
+  throw CommandFailure::Failed(Textf("stat %s: %s", {dir, error.message()}));
 }
 
 void passThrough(CommandContext& ctx) {

@@ -48,7 +48,7 @@ Args optionWords(const CommandContext& ctx) { return Args(ctx.args.begin() + 2, 
 void list(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", "/containers/groups", 200);
   auto table = ctx.ui.MakeTable({"Group Id", "Name", "Status", "Created", "Updated", "Port"});
-  for (const GroupInfo& g : decodeGroupList(response.body)) {
+  for (const GroupInfo& g : DecodeGroupList(response.body)) {
     table->Add({g.ID, g.Name, g.Status, g.CreationTime, g.UpdatedTime, std::to_string(g.Port)});
   }
   table->Print();
@@ -62,7 +62,7 @@ void inspect(CommandContext& ctx) {
 void instances(CommandContext& ctx) {
   const std::string path = "/containers/json?group=" + EncodeQueryValue(nameArgument(ctx));
   HttpResponse response = CallService(ctx, "GET", path, 200);
-  Result<std::vector<InstanceInfo>> decoded = decodeInstances(response.body);
+  Result<std::vector<InstanceInfo>> decoded = DecodeInstances(response.body);
   if (decoded.error) throw CommandFailure::Failed(decoded.error->message);
   auto table =
       ctx.ui.MakeTable({"Container Id", "Name", "Group", "Image", "Created", "State", "Private IP", "Port"});
@@ -95,36 +95,36 @@ std::string envValue(const char* name) {
 void printCreated(CommandContext& ctx, const CreateOptions& opts, const HttpResponse& response) {
   ctx.ui.Ok();
   ctx.ui.Say("Group creation was requested.");
-  Result<CreateInfo> info = decodeCreateInfo(response.body);
+  Result<CreateInfo> info = DecodeCreateInfo(response.body);
   if (info.error) throw CommandFailure::Failed(info.error->message);
   if (!info.value.Warnings.empty()) {
     std::vector<std::string> warnings;
-    for (const auto& w : info.value.Warnings) warnings.push_back(warningText(w));
-    ctx.ui.Warn(textf("%v", {warnings}));
+    for (const auto& w : info.value.Warnings) warnings.push_back(WarningText(w));
+    ctx.ui.Warn(Textf("%v", {warnings}));
   }
-  ctx.ui.Say(textf("Created group %s (id: %s).", {opts.name, info.value.ID}));
-  ctx.ui.Say(textf("Minimum container instances: %s", {opts.min}));
-  ctx.ui.Say(textf("Maximum container instances: %s", {opts.max}));
-  ctx.ui.Say(textf("Desired container instances: %s", {opts.desired}));
+  ctx.ui.Say(Textf("Created group %s (id: %s).", {opts.name, info.value.ID}));
+  ctx.ui.Say(Textf("Minimum container instances: %s", {opts.min}));
+  ctx.ui.Say(Textf("Maximum container instances: %s", {opts.max}));
+  ctx.ui.Say(Textf("Desired container instances: %s", {opts.desired}));
 }
 
 void create(CommandContext& ctx) {
   CreateOptions opts;
   OptionSet set("plugin_command");
-  registerCreateOptions(set, opts);
+  RegisterCreateOptions(set, opts);
   opts.words = set.Parse(optionWords(ctx));
 
   if (!opts.envFile.empty()) ctx.ui.Say(opts.envFile);
-  applyInstanceRule(opts);
+  ApplyInstanceRule(opts);
   const std::string regHost = InitialisedRegistryHost(ctx);
 
-  Result<json::SortedJson> body = buildCreateBody(opts, regHost);
+  Result<json::SortedJson> body = BuildCreateBody(opts, regHost);
   if (body.error) throw CommandFailure::Failed(body.error->message);
 
   TraceLine(ctx.trace, "Requesting route map:", {"True"});
   TraceLine(ctx.trace, "HostName:", {opts.hostname});
   TraceLine(ctx.trace, "Domain:", {opts.domain});
-  addRoute(body.value, opts);
+  AddRoute(body.value, opts);
 
   ServiceCall call;
   call.method = "POST";
@@ -189,7 +189,7 @@ void update(CommandContext& ctx) {
   }
   call.secretHeaders = {"X-Auth-Token"};
   call.body = json::Compact(body);
-  call.bodyTrace = textf("JSON body of %d bytes", {call.body.size()});
+  call.bodyTrace = Textf("JSON body of %d bytes", {call.body.size()});
   HttpResponse response = SendOrFail(ctx, call);
   if (response.code != 204) throw UnexpectedStatus(response);
   ctx.ui.Ok();

@@ -32,16 +32,16 @@ json::SortedJson instanceRecord(const CreateOptions& opts) {
 
 }  // namespace
 
-const std::vector<int64_t> MEM_FLAVORS = {64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
+const std::vector<int64_t> kMemoryFlavors = {64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
 
-bool is_public_image(const std::string& image) {
+bool IsPublicImage(const std::string& image) {
   for (const char* name : kPublicImages) {
     if (image == name) return true;
   }
   return false;
 }
 
-std::optional<int64_t> parseDecimal(const std::string& text) {
+std::optional<int64_t> ParseDecimal(const std::string& text) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -63,7 +63,7 @@ std::optional<int64_t> parseDecimal(const std::string& text) {
   return value;
 }
 
-void registerCreateOptions(OptionSet& set, CreateOptions& opts) {
+void RegisterCreateOptions(OptionSet& set, CreateOptions& opts) {
   set.String(&opts.name, "name", "", "Group Name");
   set.String(&opts.hostname, "n", "", "HostName");
   set.String(&opts.hostname, "hostname", "", "HostName");
@@ -85,22 +85,22 @@ void registerCreateOptions(OptionSet& set, CreateOptions& opts) {
   set.String(&opts.bind, "bind", "", "App");
 }
 
-void applyInstanceRule(CreateOptions& opts) {
+void ApplyInstanceRule(CreateOptions& opts) {
   if (opts.max.empty()) opts.max = opts.desired;
-  const int64_t desired = parseDecimal(opts.desired).value_or(0);
-  const int64_t max = parseDecimal(opts.max).value_or(0);
+  const int64_t desired = ParseDecimal(opts.desired).value_or(0);
+  const int64_t max = ParseDecimal(opts.max).value_or(0);
   if (desired > max) opts.desired = opts.max;
 }
 
-std::string registryImage(const std::string& image, const std::string& regHost) {
+std::string RegistryImage(const std::string& image, const std::string& regHost) {
   const bool namesRegistry = image.find(regHost) != std::string::npos;
-  if (!namesRegistry && (image.find('/') != std::string::npos || is_public_image(image))) {
+  if (!namesRegistry && (image.find('/') != std::string::npos || IsPublicImage(image))) {
     return regHost + "/" + image;
   }
   return image;
 }
 
-Result<json::SortedJson> buildCreateBody(const CreateOptions& opts, const std::string& regHost) {
+Result<json::SortedJson> BuildCreateBody(const CreateOptions& opts, const std::string& regHost) {
   Result<json::SortedJson> result;
   if (opts.name.empty()) {
     result.error = Error("Specify a name for your group by using the '--name' option and try again.");
@@ -112,10 +112,10 @@ Result<json::SortedJson> buildCreateBody(const CreateOptions& opts, const std::s
       return result;
     }
   }
-  if (std::find(MEM_FLAVORS.begin(), MEM_FLAVORS.end(), opts.memory) == MEM_FLAVORS.end()) {
-    result.error = Error(textf(
+  if (std::find(kMemoryFlavors.begin(), kMemoryFlavors.end(), opts.memory) == kMemoryFlavors.end()) {
+    result.error = Error(Textf(
         "The configuration request was not valid. Allowed memory configurations in MB are:\n%v\nTry again.",
-        {MEM_FLAVORS}));
+        {kMemoryFlavors}));
     return result;
   }
   if (opts.words.empty()) {
@@ -129,19 +129,19 @@ Result<json::SortedJson> buildCreateBody(const CreateOptions& opts, const std::s
   body["CpuShares"] = 1024;
   body["Env"] = listOrNull(opts.env);
   if (!opts.bind.empty()) body["HalcyraApp"] = opts.bind;
-  body["Image"] = registryImage(opts.words.front(), regHost);
+  body["Image"] = RegistryImage(opts.words.front(), regHost);
   body["Memory"] = opts.memory;
   body["Name"] = opts.name;
-  body["NumberCpus"] = opts.memory / MEM_FLAVORS.front();
+  body["NumberCpus"] = opts.memory / kMemoryFlavors.front();
   body["NumberInstances"] = instanceRecord(opts);
-  if (!opts.publish.empty()) body["Port"] = parseDecimal(opts.publish).value_or(0);
+  if (!opts.publish.empty()) body["Port"] = ParseDecimal(opts.publish).value_or(0);
   body["Volumes"] = listOrNull(opts.volumes);
   body["WorkingDir"] = "";
   result.value = std::move(body);
   return result;
 }
 
-void addRoute(json::SortedJson& body, const CreateOptions& opts) {
+void AddRoute(json::SortedJson& body, const CreateOptions& opts) {
   if (opts.hostname.empty() || opts.domain.empty()) return;
   body["Route"] = json::SortedJson{{"domain", opts.domain}, {"host", opts.hostname}};
 }

@@ -14,10 +14,10 @@
 namespace qc {
 
 // The allowed memory sizes of a group in MB; the first one is the size of one CPU share.
-extern const std::vector<int64_t> MEM_FLAVORS;
+extern const std::vector<int64_t> kMemoryFlavors;
 
 // Whether `image` is exactly one of the public image names.
-bool is_public_image(const std::string& image);
+bool IsPublicImage(const std::string& image);
 
 struct CreateOptions {
   std::string name, hostname, domain, envFile, publish, bind;
@@ -29,24 +29,24 @@ struct CreateOptions {
 };
 
 // Registers the create options on `set`, the shared names writing to one field of `opts`.
-void registerCreateOptions(OptionSet& set, CreateOptions& opts);
+void RegisterCreateOptions(OptionSet& set, CreateOptions& opts);
 
 // An empty maximum takes the desired count; a desired count above the maximum is lowered to it.
 // Counts are compared as decimal integers, a text that is not one counting as 0.
-void applyInstanceRule(CreateOptions& opts);
+void ApplyInstanceRule(CreateOptions& opts);
 
 // The image as sent: the registry host, "/" and the image when the image does not already name
 // the registry host and either holds a "/" or is a public image; otherwise unchanged.
-std::string registryImage(const std::string& image, const std::string& regHost);
+std::string RegistryImage(const std::string& image, const std::string& regHost);
 
 // Checks the name, the volumes, the memory size and the image in that order and builds the
 // body (without its route member). The error's message is the finished failure text.
-Result<json::SortedJson> buildCreateBody(const CreateOptions& opts, const std::string& regHost);
+Result<json::SortedJson> BuildCreateBody(const CreateOptions& opts, const std::string& regHost);
 
 // Adds {"domain": ..., "host": ...} as "Route" when both are given.
-void addRoute(json::SortedJson& body, const CreateOptions& opts);
+void AddRoute(json::SortedJson& body, const CreateOptions& opts);
 
 // Go-style decimal integer: optional sign and digits within 64 bits; nullopt otherwise.
-std::optional<int64_t> parseDecimal(const std::string& text);
+std::optional<int64_t> ParseDecimal(const std::string& text);
 
 }  // namespace qc

@@ -51,7 +51,7 @@ InstanceInfo instanceFrom(const SortedJson& obj) {
 
 }  // namespace
 
-std::vector<GroupInfo> decodeGroupList(std::string_view body) {
+std::vector<GroupInfo> DecodeGroupList(std::string_view body) {
   std::vector<GroupInfo> groups;
   auto doc = json::Parse(body);
   if (!doc || !doc->is_array()) return groups;
@@ -59,7 +59,7 @@ std::vector<GroupInfo> decodeGroupList(std::string_view body) {
   return groups;
 }
 
-Result<std::vector<InstanceInfo>> decodeInstances(std::string_view body) {
+Result<std::vector<InstanceInfo>> DecodeInstances(std::string_view body) {
   Result<std::vector<InstanceInfo>> result;
   std::string error;
   auto doc = json::Parse(body, &error);
@@ -84,7 +84,7 @@ Result<std::vector<InstanceInfo>> decodeInstances(std::string_view body) {
   return result;
 }
 
-Result<CreateInfo> decodeCreateInfo(std::string_view body) {
+Result<CreateInfo> DecodeCreateInfo(std::string_view body) {
   Result<CreateInfo> result;
   std::string error;
   auto doc = json::Parse(body, &error);
@@ -103,7 +103,7 @@ Result<CreateInfo> decodeCreateInfo(std::string_view body) {
   return result;
 }
 
-std::string warningText(const json::SortedJson& warning) {
+std::string WarningText(const json::SortedJson& warning) {
   return warning.is_string() ? warning.get<std::string>() : json::Compact(warning);
 }
 

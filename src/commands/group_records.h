@@ -58,17 +58,17 @@ struct CreateInfo {
 
 // The group list never reports a decoding problem: a body that is not a JSON array gives no
 // records, and an element that is not an object gives an empty record.
-std::vector<GroupInfo> decodeGroupList(std::string_view body);
+std::vector<GroupInfo> DecodeGroupList(std::string_view body);
 
 // The instances reply must be a JSON array (or null) of objects (or nulls); anything else is
 // an error carrying the decoder's message.
-Result<std::vector<InstanceInfo>> decodeInstances(std::string_view body);
+Result<std::vector<InstanceInfo>> DecodeInstances(std::string_view body);
 
 // The create reply must be a JSON object (or null).
-Result<CreateInfo> decodeCreateInfo(std::string_view body);
+Result<CreateInfo> DecodeCreateInfo(std::string_view body);
 
 // The text of one warning inside the bracketed warning line: a string as it is, any other
 // value as compact JSON.
-std::string warningText(const json::SortedJson& warning);
+std::string WarningText(const json::SortedJson& warning);
 
 }  // namespace qc

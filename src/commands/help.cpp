@@ -50,11 +50,11 @@ void help(CommandContext& ctx) {
   const std::string& word = ctx.args[1];
   const CommandEntry* entry = FindCommand(word);
   if (!entry || !*entry->usage) {
-    WriteStdout(textf("%s: '%s' is not a registered command. See '%s'.\n",
+    WriteStdout(Textf("%s: '%s' is not a registered command. See '%s'.\n",
                       {"halcyra", word, CommandColor(std::string(kCommandPrefix) + " help")}));
     throw CommandFailure::Silent(1);
   }
-  WriteStdout(textf("NAME:\n   %s - %s\n\nUSAGE:\n   %s\n\n", {word, entry->description, entry->usage}));
+  WriteStdout(Textf("NAME:\n   %s - %s\n\nUSAGE:\n   %s\n\n", {word, entry->description, entry->usage}));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ auto fetch(const CommandContext& ctx, const std::string& path, Reader read) -> R
 void printMessages(const CommandContext& ctx) {
   HttpResponse response = SendOrFail(ctx, infoCall(ctx, "/containers/messages"));
   if (response.code != 200) throw BodyFailure(response);
-  std::string block = systemMessages(response.body);
+  std::string block = SystemMessages(response.body);
   if (block.empty()) return;
   block.pop_back();  // Say ends the last line itself
   ctx.ui.Say(block);
@@ -65,10 +65,10 @@ void printServiceLines(CommandContext& ctx) {
   {
     TaskGroup tasks;  // declared after the points: closed and joined before they go
     const CommandContext& shared = ctx;
-    tasks.Start(versionPoint, [&] { return fetch(shared, "/containers/version", versionText); });
-    tasks.Start(namespacePoint, [&] { return fetch(shared, "/registry/namespaces", namespaceText); });
-    tasks.Start(usagePoint, [&] { return fetch(shared, "/containers/usage", usageValues); });
-    tasks.Start(ipPoint, [&] { return fetch(shared, "/containers/floating-ips?all=true", boundAddressCount); });
+    tasks.Start(versionPoint, [&] { return fetch(shared, "/containers/version", VersionText); });
+    tasks.Start(namespacePoint, [&] { return fetch(shared, "/registry/namespaces", NamespaceText); });
+    tasks.Start(usagePoint, [&] { return fetch(shared, "/containers/usage", UsageValues); });
+    tasks.Start(ipPoint, [&] { return fetch(shared, "/containers/floating-ips?all=true", BoundAddressCount); });
 
     const std::vector<std::string> usage = take(usagePoint);
     PrintInfoLine(ctx.ui, "Vanto API Version", take(versionPoint));

@@ -5,33 +5,33 @@
 
 namespace qc {
 
-std::string proc_str(int64_t num) { return num < 0 ? "Unlimited" : std::to_string(num); }
+std::string QuotaText(int64_t num) { return num < 0 ? "Unlimited" : std::to_string(num); }
 
-std::vector<std::string> usageValues(const std::string& body) {
+std::vector<std::string> UsageValues(const std::string& body) {
   json::SortedJson doc = json::Parse(body).value_or(json::SortedJson::object());
   const json::SortedJson limits = json::GetObject(doc, "Limits");
   const json::SortedJson usage = json::GetObject(doc, "Usage");
   return {
-      proc_str(json::GetInt(limits, "containers")), proc_str(json::GetInt(usage, "containers")),
-      proc_str(json::GetInt(usage, "running")),     proc_str(json::GetInt(limits, "vcpu")),
-      proc_str(json::GetInt(usage, "vcpu")),        proc_str(json::GetInt(limits, "memory_MB")),
-      proc_str(json::GetInt(usage, "memory_MB")),   proc_str(json::GetInt(limits, "floating_ips")),
-      proc_str(json::GetInt(usage, "floating_ips")),
+      QuotaText(json::GetInt(limits, "containers")), QuotaText(json::GetInt(usage, "containers")),
+      QuotaText(json::GetInt(usage, "running")),     QuotaText(json::GetInt(limits, "vcpu")),
+      QuotaText(json::GetInt(usage, "vcpu")),        QuotaText(json::GetInt(limits, "memory_MB")),
+      QuotaText(json::GetInt(usage, "memory_MB")),   QuotaText(json::GetInt(limits, "floating_ips")),
+      QuotaText(json::GetInt(usage, "floating_ips")),
   };
 }
 
-std::string versionText(const std::string& body) {
+std::string VersionText(const std::string& body) {
   json::SortedJson doc = json::Parse(body).value_or(json::SortedJson::object());
   return json::GetString(doc, "Version") + " " + json::GetString(doc, "BuildId") + " " +
          json::GetString(doc, "BuildTime");
 }
 
-std::string namespaceText(const std::string& body) {
+std::string NamespaceText(const std::string& body) {
   json::SortedJson doc = json::Parse(body).value_or(json::SortedJson::object());
   return json::GetString(doc, "namespace");
 }
 
-std::string boundAddressCount(const std::string& body) {
+std::string BoundAddressCount(const std::string& body) {
   auto doc = json::Parse(body);
   int64_t bound = 0;
   if (doc && doc->is_array()) {
@@ -42,7 +42,7 @@ std::string boundAddressCount(const std::string& body) {
   return std::to_string(bound);
 }
 
-std::string systemMessages(const std::string& body) {
+std::string SystemMessages(const std::string& body) {
   if (body == "[]") return {};
   std::string text = "\n******************\n* SYSTEM MESSAGE *\n******************\n\n";
   auto doc = json::Parse(body);

@@ -9,23 +9,23 @@
 namespace qc {
 
 // "Unlimited" for a negative quota, else the number in decimal.
-std::string proc_str(int64_t num);
+std::string QuotaText(int64_t num);
 
 // The nine usage values in the order info prints them: containers limit, usage and running,
 // CPU limit and usage, memory limit and usage, floating IPs limit and allocated.
-std::vector<std::string> usageValues(const std::string& body);
+std::vector<std::string> UsageValues(const std::string& body);
 
 // "Version", a blank, "BuildId", a blank, "BuildTime".
-std::string versionText(const std::string& body);
+std::string VersionText(const std::string& body);
 
 // The reply's "namespace" text.
-std::string namespaceText(const std::string& body);
+std::string NamespaceText(const std::string& body);
 
 // How many public addresses are bound to a container, in decimal.
-std::string boundAddressCount(const std::string& body);
+std::string BoundAddressCount(const std::string& body);
 
 // The system-message block as printed (banner, one line per message, an empty line), or
 // nothing for a body of exactly "[]". A body that does not parse prints the bare banner.
-std::string systemMessages(const std::string& body);
+std::string SystemMessages(const std::string& body);
 
 }  // namespace qc

@@ -62,16 +62,16 @@ HttpResponse refreshCertificates(const CommandContext& ctx, const ServiceClient&
 CommandFailure refreshFailure(const HttpResponse& response) {
   if (response.code == 401) {
     if (response.body.find("AUTH_WITH_NO_NAMESPACE") != std::string::npos) {
-      return CommandFailure::Failed(textf("The namespace must be set. Run \"%s\" to set the namespace.\n",
-                                          {CommandColor(textf("%s namespace set NAMESPACE", {kCommandPrefix}))}));
+      return CommandFailure::Failed(Textf("The namespace must be set. Run \"%s\" to set the namespace.\n",
+                                          {CommandColor(Textf("%s namespace set NAMESPACE", {kCommandPrefix}))}));
     }
-    return CommandFailure::Failed(textf("Your login state might have expired. Use \"%s\" to login again.\n\n%s\n",
+    return CommandFailure::Failed(Textf("Your login state might have expired. Use \"%s\" to login again.\n\n%s\n",
                                         {CommandColor("halcyra login"), response.body}));
   }
   return CommandFailure::Failed(
-      textf("The attempt to retrieve client certificates failed.\nUse \"%s\" to log in again, or try "
+      Textf("The attempt to retrieve client certificates failed.\nUse \"%s\" to log in again, or try "
             "again later.\n\n%s\n",
-            {CommandColor(textf("%s login", {"halcyra"})), response.body}));
+            {CommandColor(Textf("%s login", {"halcyra"})), response.body}));
 }
 
 // Logs the local Docker CLI in to the registry; ends the command when it refuses.
@@ -79,7 +79,7 @@ void registryLogin(const CommandContext& ctx, const std::string& regHost) {
   ctx.ui.Ok();
   WriteStdout("\nAuthenticating with registry at host name " + regHost + "\n");
   DockerOutcome login = DockerLogin("bearer", ctx.host.token + "|" + ctx.host.orgId, regHost);
-  if (!login.ok) throw CommandFailure::Failed(textf(kLoginFailed, {regHost, login.error, login.output}));
+  if (!login.ok) throw CommandFailure::Failed(Textf(kLoginFailed, {regHost, login.error, login.output}));
   ctx.ui.Ok();
   ctx.ui.Say("Your container was authenticated with the Qel Containers registry.");
 }
@@ -97,19 +97,19 @@ void showPrivateRepository(const CommandContext& ctx, const ServiceClient& clien
   if (sent.value.code != 200) return;
   std::optional<json::SortedJson> reply = json::Parse(sent.value.body);
   const std::string ns = reply ? json::GetString(*reply, "namespace") : "";
-  ctx.ui.Prompt(textf("Your private Halcyra repository is URL: %s/%s", {regHost, ns}));
+  ctx.ui.Prompt(Textf("Your private Halcyra repository is URL: %s/%s", {regHost, ns}));
 }
 
 std::string instructions(const std::string& host, const std::string& port, const std::string& certDir) {
   std::string text = "\nYou can choose from two ways to use the Docker CLI with Qel Containers:\n";
-  text += textf(
+  text += Textf(
       "\nOption 1: This option allows you to use \"%s\" for managing containers on Qel Containers while still "
       "using the Docker CLI directly to manage your local Docker host.\n\tUse this Cloud Foundry Qel Containers "
       "plug-in without affecting the local Docker environment:\n",
       {CommandColor(kCommandPrefix)});
   text += "\n\tExample Usage:";
-  text += textf("\n\t%s ps", {"halcyra qc"});
-  text += textf("\n\t%s images\n", {"halcyra qc"});
+  text += Textf("\n\t%s ps", {"halcyra qc"});
+  text += Textf("\n\t%s images\n", {"halcyra qc"});
   text +=
       "\nOption 2: Use the Docker CLI directly. In this shell, override the local Docker environment to connect to "
       "Qel Containers by setting these variables. Copy and paste the following commands:\n\tNote: Only Docker "
@@ -163,7 +163,7 @@ void init(CommandContext& ctx) {
   ctx.ui.Say("Checking local Docker configuration...");
   if (DockerDaemonReachable()) {
     registryLogin(ctx, certs.regHost);
-    showPrivateRepository(ctx, client, textf("https://%s:%s/%s/registry/namespaces", {host, port, kApiVersion}),
+    showPrivateRepository(ctx, client, Textf("https://%s:%s/%s/registry/namespaces", {host, port, kApiVersion}),
                           certs.regHost);
   } else {
     ctx.ui.Warn(kDaemonWarning);

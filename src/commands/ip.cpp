@@ -47,28 +47,28 @@ void list(CommandContext& ctx) {
   auto table = ctx.ui.MakeTable({"IpAddress", "ContainerId"});
   for (const AddressRecord& record : records) table->Add({record.ipAddress, record.containerId});
   // The count line is followed by an empty line, then the table.
-  ctx.ui.Say(textf("Number of allocated public IP addresses:  %d \n", {records.size()}));
+  ctx.ui.Say(Textf("Number of allocated public IP addresses:  %d \n", {records.size()}));
   table->Print();
 }
 
 void request(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "POST", "/containers/floating-ips/request", 200);
   ctx.ui.Ok();
-  ctx.ui.Say(textf("IP address %s was obtained.", {response.body}));
+  ctx.ui.Say(Textf("IP address %s was obtained.", {response.body}));
 }
 
 void release(CommandContext& ctx) {
   const std::string& address = ctx.args.back();
   CallService(ctx, "POST", "/containers/floating-ips/" + EncodePathSegment(address) + "/release", 204);
   ctx.ui.Ok();
-  ctx.ui.Say(textf("IP address %s was released.", {address}));
+  ctx.ui.Say(Textf("IP address %s was released.", {address}));
 }
 
 void bind(CommandContext& ctx) {
   const std::string& address = ctx.args.at(2);
   const std::string& container = ctx.args.at(3);
   CallService(ctx, "POST", bindingPath(container, address, "bind"), 204,
-              Refusal{{400, 404}, textf(kBindRefused, {address, container})});
+              Refusal{{400, 404}, Textf(kBindRefused, {address, container})});
   ctx.ui.Ok();
   ctx.ui.Say("The IP address was bound successfully.");
 }
@@ -77,7 +77,7 @@ void unbind(CommandContext& ctx) {
   const std::string& address = ctx.args.at(2);
   const std::string& container = ctx.args.at(3);
   CallService(ctx, "POST", bindingPath(container, address, "unbind"), 204,
-              Refusal{{400, 404}, textf(kUnbindRefused, {address, container})});
+              Refusal{{400, 404}, Textf(kUnbindRefused, {address, container})});
   ctx.ui.Ok();
   ctx.ui.Say("The IP address was unbound successfully.");
 }

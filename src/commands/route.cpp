@@ -61,14 +61,14 @@ void map(CommandContext& ctx) {
   const RouteRequest r = parseRouteArgs(ctx);
   sendRoute(ctx, r, {"/maproute", {200, 201}});
   ctx.ui.Ok();
-  ctx.ui.Say(textf("Route '%s' was mapped to container '%s'.", {r.host + "." + r.domain, r.group}));
+  ctx.ui.Say(Textf("Route '%s' was mapped to container '%s'.", {r.host + "." + r.domain, r.group}));
 }
 
 void unmap(CommandContext& ctx) {
   const RouteRequest r = parseRouteArgs(ctx);
   sendRoute(ctx, r, {"/unmaproute", {200}});
   ctx.ui.Ok();
-  ctx.ui.Say(textf("Unmap route request was submitted for '%s'.", {r.group}));
+  ctx.ui.Say(Textf("Unmap route request was submitted for '%s'.", {r.group}));
 }
 
 using Count = SubCommand::Count;

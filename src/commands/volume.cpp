@@ -27,14 +27,14 @@ void create(CommandContext& ctx) {
   const std::string& name = ctx.args.back();
   CallService(ctx, "POST", "/volumes/create?name=" + EncodeQueryValue(name), 201);
   ctx.ui.Ok();
-  ctx.ui.Say(textf("Volume '%s' was created.", {name}));
+  ctx.ui.Say(Textf("Volume '%s' was created.", {name}));
 }
 
 void remove(CommandContext& ctx) {
   const std::string& name = ctx.args.back();
   CallService(ctx, "DELETE", "/volumes/" + EncodePathSegment(name), 204);
   ctx.ui.Ok();
-  ctx.ui.Say(textf("Volume '%s' was removed.", {name}));
+  ctx.ui.Say(Textf("Volume '%s' was removed.", {name}));
 }
 
 using Count = SubCommand::Count;

@@ -4,9 +4,9 @@
 
 namespace qc {
 
-class configChecker {
+class ConfigChecker {
  public:
-  virtual ~configChecker() = default;
+  virtual ~ConfigChecker() = default;
   virtual bool HasAPIEndpoint() = 0;
   virtual bool HasOrganization() = 0;
   virtual bool HasSpace() = 0;

@@ -17,7 +17,7 @@ namespace qc {
 namespace {
 
 Error systemError(const char* operation, const std::string& path, int err) {
-  return Error(textf("%s %s: %s", {operation, path, std::strerror(err)}));
+  return Error(Textf("%s %s: %s", {operation, path, std::strerror(err)}));
 }
 
 std::string directoryOf(const std::string& path) {

@@ -6,19 +6,19 @@
 
 namespace qc {
 
-std::string getCommandPrompt(std::string_view command) {
+std::string CommandPrompt(std::string_view command) {
   return CommandColor("halcyra " + std::string(command));
 }
 
-void PanicOnNoEndpoint(configChecker& config, UI& ui) {
+void PanicOnNoEndpoint(ConfigChecker& config, UI& ui) {
   if (config.HasAPIEndpoint()) return;
-  ui.Say(textf("No API endpoint set. Use '%s' to set an endpoint.\n", {getCommandPrompt("api")}));
+  ui.Say(Textf("No API endpoint set. Use '%s' to set an endpoint.\n", {CommandPrompt("api")}));
   throw CommandFailure::Silent(1);
 }
 
-void PanicOnNotLoggedIn(configChecker& config, UI& ui) {
+void PanicOnNotLoggedIn(ConfigChecker& config, UI& ui) {
   if (config.IsLoggedIn()) return;
-  ui.Say(textf("Not logged in. Use '%s' to log in.\n", {getCommandPrompt("login")}));
+  ui.Say(Textf("Not logged in. Use '%s' to log in.\n", {CommandPrompt("login")}));
   throw CommandFailure::Silent(1);
 }
 

@@ -10,11 +10,11 @@
 namespace qc {
 
 // "halcyra " + command, in the command colour.
-std::string getCommandPrompt(std::string_view command);
+std::string CommandPrompt(std::string_view command);
 
 // Return when the condition holds; otherwise Say the hint on `ui` and throw the quiet
 // silent command failure, which ends the process with status 1 and nothing more.
-void PanicOnNoEndpoint(configChecker& config, UI& ui);
-void PanicOnNotLoggedIn(configChecker& config, UI& ui);
+void PanicOnNoEndpoint(ConfigChecker& config, UI& ui);
+void PanicOnNotLoggedIn(ConfigChecker& config, UI& ui);
 
 }  // namespace qc

@@ -130,7 +130,7 @@ const std::regex& re() {
   return compiled;
 }
 
-Result<std::vector<Token>> parsePath(std::string_view path, std::string_view seperator) {
+Result<std::vector<Token>> ParsePath(std::string_view path, std::string_view seperator) {
   Result<std::vector<Token>> result;
   if (path.empty()) return result;
   auto invalid = [&] {
@@ -169,13 +169,13 @@ Result<std::vector<Token>> parsePath(std::string_view path, std::string_view sep
 }
 
 Result<Value> Get(const Value& jsonData, std::string_view path) {
-  Result<std::vector<Token>> tokens = parsePath(path, ".");
+  Result<std::vector<Token>> tokens = ParsePath(path, ".");
   if (tokens.error) return fail(*tokens.error);
   return read(jsonData, tokens.value);
 }
 
 MaybeError Set(Value& jsonData, std::string_view path, const Value& v) {
-  Result<std::vector<Token>> tokens = parsePath(path, ".");
+  Result<std::vector<Token>> tokens = ParsePath(path, ".");
   if (tokens.error) return tokens.error;
   return write(jsonData, tokens.value, v);
 }

@@ -51,7 +51,7 @@ struct Token {
 // starting with a digit, blank or "[", no blank or "[" inside) and an optional bracket part.
 const std::regex& re();
 
-Result<std::vector<Token>> parsePath(std::string_view path, std::string_view seperator);
+Result<std::vector<Token>> ParsePath(std::string_view path, std::string_view seperator);
 
 // The value at `path` ("" is the whole tree).
 Result<Value> Get(const Value& jsonData, std::string_view path);

@@ -20,7 +20,7 @@ DockerOutcome outcomeOf(const ProcessResult& run) {
 std::string RunErrorText(const ProcessResult& run) {
   if (!run.started) return run.startError.empty() ? "the program could not be started" : run.startError;
   if (run.exitStatus == 0) return "";
-  return textf("exit status %d", {run.exitStatus});
+  return Textf("exit status %d", {run.exitStatus});
 }
 
 bool DockerDaemonReachable() {

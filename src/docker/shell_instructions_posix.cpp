@@ -29,15 +29,15 @@ FileMode WrapperScriptMode() { return 0755; }
 
 std::string WrapperScript(const DockerTarget& t) {
   const std::string command =
-      textf("docker --tlsverify --tlscacert=%s --tlscert=%s --tlskey=%s -H=%s",
+      Textf("docker --tlsverify --tlscacert=%s --tlscert=%s --tlskey=%s -H=%s",
             {ShellWord(t.caPath), ShellWord(t.certPath), ShellWord(t.keyPath), ShellWord(t.host + ":" + t.port)});
   return "#!/bin/sh\n" + command + " \"$@\"\n";
 }
 
 std::string DockerEnvironmentBlock(const std::string& host, const std::string& port, const std::string& certDir) {
   return "\nIf you are using a POSIX shell (sh, bash, zsh), copy and paste the following commands:\n\n" +
-         std::string(" ") + CommandColor(textf("\texport DOCKER_HOST=%s\n", {ShellWord("tcp://" + host + ":" + port)})) +
-         " " + CommandColor(textf("\texport DOCKER_CERT_PATH=%s\n", {ShellWord(certDir)})) + " " +
+         std::string(" ") + CommandColor(Textf("\texport DOCKER_HOST=%s\n", {ShellWord("tcp://" + host + ":" + port)})) +
+         " " + CommandColor(Textf("\texport DOCKER_CERT_PATH=%s\n", {ShellWord(certDir)})) + " " +
          CommandColor("\texport DOCKER_TLS_VERIFY=1") + "\n";
 }
 

@@ -38,7 +38,7 @@ Json encodeFlags(const std::optional<std::vector<Flag>>& flags) {
 
 }  // namespace
 
-std::string VersionType::String() const { return textf("%d.%d.%d", {Major, Minor, Build}); }
+std::string VersionType::String() const { return Textf("%d.%d.%d", {Major, Minor, Build}); }
 
 std::string EncodeMetadata(const PluginMetadata& metadata) {
   Json namespaces = Json::array();
@@ -74,7 +74,7 @@ int Start(Plugin& plugin, int argc, char** argv) {
     try {
       encoded = EncodeMetadata(plugin.GetMetadata());
     } catch (const std::exception& e) {
-      WriteStderr(textf("%v\n", {e.what()}));
+      WriteStderr(Textf("%v\n", {e.what()}));
       return 2;
     }
     WriteStdout(encoded);  // one write, no newline; a write error still ends with status 0

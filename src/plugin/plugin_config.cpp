@@ -1,4 +1,4 @@
-// pluginConfigImpl: the settings store over one JSON object file.
+// JsonFilePluginConfig: the settings store over one JSON object file.
 #include "plugin/plugin_config.h"
 
 #include <cmath>
@@ -15,16 +15,16 @@ namespace {
 
 using nlohmann::json;
 
-class pluginConfigImpl : public PluginConfig {
+class JsonFilePluginConfig : public PluginConfig {
  public:
-  explicit pluginConfigImpl(const std::string& path) : persistor(path) {}
+  explicit JsonFilePluginConfig(const std::string& path) : persistor(path) {}
 
   Result<json> Get(const std::string& path) override {
     init();
     Result<json> found = jsonpath::Get(data, path);
     if (!found.error) return found;
     auto cause = std::make_shared<const Error>(*found.error);
-    return {json(), Error(textf("Failed to get the value of '%s' - %v", {path, cause->message}), "", cause)};
+    return {json(), Error(Textf("Failed to get the value of '%s' - %v", {path, cause->message}), "", cause)};
   }
 
   Result<json> GetWithDefault(const std::string& path, const json& def) {
@@ -96,12 +96,12 @@ class pluginConfigImpl : public PluginConfig {
     if (!err) err = persistor.Save(data);
     if (!err) return std::nullopt;
     auto cause = std::make_shared<const Error>(*err);
-    return Error(textf("Failed to set the value of '%s' -  %v", {path, cause->message}), "", cause);
+    return Error(Textf("Failed to set the value of '%s' -  %v", {path, cause->message}), "", cause);
   }
 
  private:
   // The value at `path` when `convert` accepts its kind; else `def` with the get error or
-  // UnExpctedTypeErr.
+  // kUnexpectedTypeError.
   template <class T, class Convert>
   Result<T> typed(const std::string& path, const T& def, Convert convert) {
     Result<T> out{def, std::nullopt};
@@ -112,7 +112,7 @@ class pluginConfigImpl : public PluginConfig {
     }
     if (!convert(found.value, out.value)) {
       out.value = def;
-      out.error = UnExpctedTypeErr;
+      out.error = kUnexpectedTypeError;
     }
     return out;
   }
@@ -126,7 +126,7 @@ class pluginConfigImpl : public PluginConfig {
       if (err && err->kind == kErrNotExist) {
         err = persistor.Save(data);
       } else if (!err && !loaded.is_object()) {
-        err = Error(textf("%s: the settings are not a JSON object", {persistor.filePath()}), kErrJson);
+        err = Error(Textf("%s: the settings are not a JSON object", {persistor.filePath()}), kErrJson);
       } else if (!err) {
         data = std::move(loaded);
       }
@@ -142,7 +142,7 @@ class pluginConfigImpl : public PluginConfig {
 }  // namespace
 
 std::unique_ptr<PluginConfig> NewPluginConfig(const std::string& path) {
-  return std::make_unique<pluginConfigImpl>(path);
+  return std::make_unique<JsonFilePluginConfig>(path);
 }
 
 }  // namespace qc

@@ -12,7 +12,7 @@
 namespace qc {
 
 // A typed getter's error when the value has another kind.
-inline const Error UnExpctedTypeErr{"unexpected type", "unexpected_type"};
+inline const Error kUnexpectedTypeError{"unexpected type", "unexpected_type"};
 
 // Every operation but IsNotExist loads the file on first use: a missing file is created with
 // "{}"; a file that cannot be read or holds no JSON object throws the command failure with the
@@ -30,7 +30,7 @@ class PluginConfig {
   virtual Result<double> GetFloatWithDefault(const std::string& path, double def) = 0;
   virtual Result<int64_t> GetInt(const std::string& path) = 0;
   // An integral number is returned as it is; a fractional one gives the default and
-  // UnExpctedTypeErr.
+  // kUnexpectedTypeError.
   virtual Result<int64_t> GetIntWithDefault(const std::string& path, int64_t def) = 0;
   virtual Result<std::string> GetString(const std::string& path) = 0;
   virtual Result<std::string> GetStringWithDefault(const std::string& path, const std::string& def) = 0;

@@ -1,4 +1,4 @@
-// pluginContext: host values from the host configuration reader, the settings store and the
+// HostPluginContext: host values from the host configuration reader, the settings store and the
 // plug-in's directory, and the relay that turns configuration errors into command failures.
 #include "plugin/plugin_context.h"
 
@@ -11,9 +11,9 @@
 namespace qc {
 namespace {
 
-class pluginContext : public PluginContext {
+class HostPluginContext : public PluginContext {
  public:
-  explicit pluginContext(const std::string& pluginName)
+  explicit HostPluginContext(const std::string& pluginName)
       : pluginPath(PluginDir(pluginName)),
         pluginConfig(NewPluginConfig(JoinPath({pluginPath, "config.json"}))),
         onError([](const Error& err) { throw CommandFailure::Message(err.message); }),
@@ -65,7 +65,7 @@ class pluginContext : public PluginContext {
   // Hands a reader error to the handler installed at the time of the call; none drops it.
   void relay(const Error& err) {
     if (!onError) return;
-    onError(Error(textf("Configuration error: %v", {err.message}), err.kind,
+    onError(Error(Textf("Configuration error: %v", {err.message}), err.kind,
                   std::make_shared<const Error>(err)));
   }
 
@@ -79,7 +79,7 @@ class pluginContext : public PluginContext {
 }  // namespace
 
 std::unique_ptr<PluginContext> NewPluginContext(const std::string& pluginName) {
-  return std::make_unique<pluginContext>(pluginName);
+  return std::make_unique<HostPluginContext>(pluginName);
 }
 
 }  // namespace qc

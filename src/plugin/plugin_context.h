@@ -34,8 +34,8 @@ struct Space {
   std::string Name;
 };
 
-// Also the view the endpoint and login guards take (configChecker).
-class PluginContext : public configChecker {
+// Also the view the endpoint and login guards take (ConfigChecker).
+class PluginContext : public ConfigChecker {
  public:
   virtual ~PluginContext() = default;
   virtual std::string AccessToken() = 0;

@@ -40,7 +40,7 @@ std::optional<std::array<int64_t, 3>> leadingVersion(std::string_view text) {
 
 }  // namespace
 
-bool cfVersionAccepted(std::string_view cfOutput) {
+bool CfVersionAccepted(std::string_view cfOutput) {
   constexpr std::string_view marker = "version ";
   for (size_t at = cfOutput.find(marker); at != std::string_view::npos; at = cfOutput.find(marker, at + 1)) {
     if (auto version = leadingVersion(cfOutput.substr(at + marker.size()))) return *version >= kMinCfVersion;
@@ -48,7 +48,7 @@ bool cfVersionAccepted(std::string_view cfOutput) {
   return false;
 }
 
-void versionCheck(const std::function<void()>& meanwhile) {
+void CheckCfVersion(const std::function<void()>& meanwhile) {
   Result<std::string> cf = LookPath("cf");
   if (cf.error) throw CommandFailure::Failed(cf.error->message);
   ProcessOptions options;
@@ -58,29 +58,29 @@ void versionCheck(const std::function<void()>& meanwhile) {
   options.whileRunning = meanwhile;
   // A failed start or exit status says nothing by itself: only the printed version counts.
   ProcessResult result = RunProcess({cf.value, "-v"}, options);
-  if (cfVersionAccepted(result.output)) return;
+  if (CfVersionAccepted(result.output)) return;
   throw CommandFailure::Failed(
       "Cloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your Cloud "
       "Foundry CLI installation to continue.");
 }
 
-bool isNewVersion(const VersionType& running, int64_t reqMajor, int64_t reqMinor, int64_t reqBuild, UI& ui) {
+bool IsNewVersion(const VersionType& running, int64_t reqMajor, int64_t reqMinor, int64_t reqBuild, UI& ui) {
   bool current = running.Major >= reqMajor && running.Minor >= reqMinor && running.Build >= reqBuild;
   if (!current) {
-    ui.Prompt(textf("You are using version %s.%s.%s of the Qel Containers plug-in.",
+    ui.Prompt(Textf("You are using version %s.%s.%s of the Qel Containers plug-in.",
                     {running.Major, running.Minor, running.Build}));
   }
   return current;
 }
 
-std::string versionFileBuildText(std::string_view body) {
+std::string VersionFileBuildText(std::string_view body) {
   size_t first = body.find_first_not_of('\n');
   if (first == std::string_view::npos) return "";
   size_t last = body.find_last_not_of('\n');
   return std::string(body.substr(first, last - first + 1));
 }
 
-int64_t parseBuildNumber(std::string_view buildText) {
+int64_t ParseBuildNumber(std::string_view buildText) {
   std::string_view digits = buildText;
   bool negative = false;
   if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
@@ -108,13 +108,13 @@ bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace) {
   ProcessResult fetched = RunProcess({"curl", settings::kVersionFileUrl}, options);
   // No curl, no network or an error page all leave the build unknown, which counts as current.
   std::string body = fetched.started && fetched.exitStatus == 0 ? fetched.output : "";
-  std::string buildText = versionFileBuildText(body);
+  std::string buildText = VersionFileBuildText(body);
   TraceLine(trace, "Build Num(str)", {buildText});
-  int64_t build = parseBuildNumber(buildText);
+  int64_t build = ParseBuildNumber(buildText);
   TraceLine(trace, "Build Num(int)", {static_cast<long long>(build)});
 
-  if (isNewVersion(running, 0, 8, build, ui)) return true;
-  ui.Prompt(textf(
+  if (IsNewVersion(running, 0, 8, build, ui)) return true;
+  ui.Prompt(Textf(
       "Version %s.%s.%s of the plug-in is available for you to install.\nRun \"%s update\" command to update your "
       "plug-in to the current version.\nYou can review the documentation to see the changes that are included in "
       "the new version.",

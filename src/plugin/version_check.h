@@ -15,14 +15,14 @@ namespace qc {
 
 // Runs "cf -v" and ends the command when the Cloud Foundry CLI is missing or older than 6.11.2.
 // `meanwhile`, when given, is done while "cf -v" runs.
-void versionCheck(const std::function<void()>& meanwhile = nullptr);
+void CheckCfVersion(const std::function<void()>& meanwhile = nullptr);
 
 // Whether the output of "cf -v" names a version of 6.11.2 or later.
-bool cfVersionAccepted(std::string_view cfOutput);
+bool CfVersionAccepted(std::string_view cfOutput);
 
 // True when `running` is at least the given version in every part, each part on its own;
 // otherwise prompts the running version on `ui` and returns false.
-bool isNewVersion(const VersionType& running, int64_t reqMajor, int64_t reqMinor, int64_t reqBuild, UI& ui);
+bool IsNewVersion(const VersionType& running, int64_t reqMajor, int64_t reqMinor, int64_t reqBuild, UI& ui);
 
 // Fetches the published version file with "curl" and compares its build number with the
 // running version's. True when the plug-in is current (or the build is unknown); otherwise
@@ -31,7 +31,7 @@ bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace);
 
 // The build number of the version file's text: newlines trimmed from both ends, then a decimal
 // integer with an optional sign (saturated to the 64-bit range); 0 for anything else.
-std::string versionFileBuildText(std::string_view body);
-int64_t parseBuildNumber(std::string_view buildText);
+std::string VersionFileBuildText(std::string_view body);
+int64_t ParseBuildNumber(std::string_view buildText);
 
 }  // namespace qc

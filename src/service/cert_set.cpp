@@ -58,7 +58,7 @@ StoredCerts StoreCertSet(const std::string& replyText, const std::string& dir, U
   // A directory that cannot be made is reported after the storing message, as a file that
   // cannot be created would be.
   MaybeError dirError = MakeDirs(dir, 0777);
-  ui.Say(textf("Client certificates are being stored in %s...", {dir}));
+  ui.Say(Textf("Client certificates are being stored in %s...", {dir}));
   if (dirError) throw CommandFailure::Failed(dirError->message);
   if (MaybeError written = ReplaceFiles(files)) throw CommandFailure::Failed(written->message);
   return StoredCerts{dir + "/ca.pem", dir + "/cert.pem", dir + "/key.pem", *regHost};

@@ -68,18 +68,18 @@ Result<ClientKeyPair> LoadClientKeyPair(const std::string& certDir) {
   }
   auto x509 = firstCertificate(cert.value);
   if (!x509) {
-    result.error = Error(textf("%s: no PEM certificate found", {certPath}));
+    result.error = Error(Textf("%s: no PEM certificate found", {certPath}));
     return result;
   }
   auto pkey = privateKey(key.value);
   if (!pkey) {
-    result.error = Error(textf("%s: no unencrypted PEM private key found", {keyPath}));
+    result.error = Error(Textf("%s: no unencrypted PEM private key found", {keyPath}));
     return result;
   }
   const bool matches = crypto().X509_check_private_key(x509.get(), pkey.get()) == 1;
   crypto().ERR_clear_error();
   if (!matches) {
-    result.error = Error(textf("the private key in %s does not match the certificate in %s", {keyPath, certPath}));
+    result.error = Error(Textf("the private key in %s does not match the certificate in %s", {keyPath, certPath}));
     return result;
   }
   result.value = ClientKeyPair{std::move(cert.value), std::move(key.value), std::move(x509), std::move(pkey)};
@@ -100,7 +100,7 @@ Result<ServiceCa> LoadServiceCa(const std::string& certDir) {
   }
   std::shared_ptr<X509> cert = firstCertificate(pem.value);
   if (!cert) {
-    result.error = Error(textf("%s: no PEM certificate found", {path}));
+    result.error = Error(Textf("%s: no PEM certificate found", {path}));
     return result;
   }
   result.value = ServiceCa{std::move(pem.value), std::move(cert)};

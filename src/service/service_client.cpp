@@ -24,7 +24,7 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
   Result<ServiceCa> ca = LoadServiceCa(certDir_);
   if (!ca.ok()) {
-    return {{}, Error(textf("Error on loading the service's CA certificate: %v", {ca.error->message}), kCaError)};
+    return {{}, Error(Textf("Error on loading the service's CA certificate: %v", {ca.error->message}), kCaError)};
   }
   return exchange(call, ServiceConnection(std::move(keyPair.value), std::move(ca.value)));
 }
@@ -67,7 +67,7 @@ std::string HeadersTrace(const Headers& headers, const std::vector<std::string>&
   std::string out = "map[";
   for (const auto& [name, values] : byName) {
     if (out.size() > 4) out += ' ';
-    out += name + ":" + listText(values);
+    out += name + ":" + ListText(values);
   }
   return out + "]";
 }

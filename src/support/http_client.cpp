@@ -181,7 +181,7 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   Result<HttpResponse> result;
   Result<const CurlLibrary*> library = LoadCurlLibrary();
   if (!library.ok()) {
-    result.error = Error(textf("%s %s: %s", {request.method, request.url, library.error->message}), "transport");
+    result.error = Error(Textf("%s %s: %s", {request.method, request.url, library.error->message}), "transport");
     return result;
   }
   const CurlLibrary& curl = *library.value;
@@ -281,7 +281,7 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   CURLcode rc = curl.easy_perform(h);
   if (rc != CURLE_OK) {
     std::string detail = errorText[0] ? std::string(errorText) : std::string(curl.easy_strerror(rc));
-    result.error = Error(textf("%s %s: %s", {request.method, request.url, detail}), "transport");
+    result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}), "transport");
     return result;
   }
   result.value = std::move(collected.response);

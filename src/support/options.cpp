@@ -153,10 +153,10 @@ struct OptionSet::Impl {
   }
 
   std::string usage() const {
-    std::string out = textf("Usage of %s:\n", {name});
+    std::string out = Textf("Usage of %s:\n", {name});
     for (const auto& [optName, opt] : options) {
       const char* format = opt.kind == Kind::Text ? "  -%s=%q: %s\n" : "  -%s=%s: %s\n";
-      out += textf(format, {optName, opt.defText, opt.usage});
+      out += Textf(format, {optName, opt.defText, opt.usage});
     }
     return out;
   }
@@ -172,7 +172,7 @@ struct OptionSet::Impl {
       case Kind::Integer: {
         int64_t v = 0;
         if (const char* reason = parseInteger(value, v)) {
-          fail(textf("invalid value %q for flag -%s: %v", {value, optName, reason}));
+          fail(Textf("invalid value %q for flag -%s: %v", {value, optName, reason}));
         }
         *static_cast<int64_t*>(opt.target) = v;
         break;
@@ -180,7 +180,7 @@ struct OptionSet::Impl {
       case Kind::Boolean: {
         bool v = false;
         if (const char* reason = parseBoolean(value, v)) {
-          fail(textf("invalid boolean value %q for -%s: %v", {value, optName, reason}));
+          fail(Textf("invalid boolean value %q for -%s: %v", {value, optName, reason}));
         }
         *static_cast<bool*>(opt.target) = v;
         break;
@@ -202,7 +202,7 @@ struct OptionSet::Impl {
     }
     std::string optName = word.substr(dashes);
     if (optName.empty() || optName[0] == '-' || optName[0] == '=') {
-      fail(textf("bad flag syntax: %s", {word}));
+      fail(Textf("bad flag syntax: %s", {word}));
     }
     ++i;
     bool hasValue = false;
@@ -216,7 +216,7 @@ struct OptionSet::Impl {
     auto found = options.find(optName);
     if (found == options.end()) {
       if (optName == "help" || optName == "h") helpAndExit();
-      fail(textf("flag provided but not defined: -%s", {optName}));
+      fail(Textf("flag provided but not defined: -%s", {optName}));
     }
     const Option& opt = found->second;
     if (opt.kind == Kind::Boolean) {
@@ -226,7 +226,7 @@ struct OptionSet::Impl {
         value = args[i++];
         hasValue = true;
       }
-      if (!hasValue) fail(textf("flag needs an argument: -%s", {optName}));
+      if (!hasValue) fail(Textf("flag needs an argument: -%s", {optName}));
       setValue(optName, opt, value);
     }
     given.insert(optName);

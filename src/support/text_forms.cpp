@@ -73,11 +73,11 @@ FmtArg::FmtArg(unsigned long v) : text_(std::to_string(v)) {}
 FmtArg::FmtArg(unsigned long long v) : text_(std::to_string(v)) {}
 FmtArg::FmtArg(double v) : text_(numberText(v)) {}
 FmtArg::FmtArg(bool v) : text_(v ? "true" : "false") {}
-FmtArg::FmtArg(const std::vector<std::string>& list) : text_(listText(list)) {}
+FmtArg::FmtArg(const std::vector<std::string>& list) : text_(ListText(list)) {}
 FmtArg::FmtArg(const std::vector<int64_t>& list) : text_(joinNumbers(list)) {}
 FmtArg::FmtArg(const std::vector<int>& list) : text_(joinNumbers(list)) {}
 
-std::string quote(std::string_view s) {
+std::string QuoteText(std::string_view s) {
   std::string out = "\"";
   for (size_t i = 0; i < s.size();) {
     char32_t cp;
@@ -113,7 +113,7 @@ std::string quote(std::string_view s) {
   return out + "\"";
 }
 
-std::string listText(const std::vector<std::string>& items) {
+std::string ListText(const std::vector<std::string>& items) {
   std::string out = "[";
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) out += ' ';
@@ -122,7 +122,7 @@ std::string listText(const std::vector<std::string>& items) {
   return out + "]";
 }
 
-std::string textf(std::string_view format, std::initializer_list<FmtArg> args) {
+std::string Textf(std::string_view format, std::initializer_list<FmtArg> args) {
   std::string out;
   out.reserve(format.size() + 32);
   auto next = args.begin();
@@ -144,7 +144,7 @@ std::string textf(std::string_view format, std::initializer_list<FmtArg> args) {
       continue;
     }
     if (verb == 'q') {
-      out += quote(next->text());
+      out += QuoteText(next->text());
     } else {
       out += next->text();
     }

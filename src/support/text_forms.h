@@ -10,7 +10,7 @@
 
 namespace qc {
 
-// One argument of textf, already turned into its text forms.
+// One argument of Textf, already turned into its text forms.
 class FmtArg {
  public:
   FmtArg(const std::string& s);
@@ -37,13 +37,13 @@ class FmtArg {
 };
 
 // Double-quoted text with Go's escapes ("%q").
-std::string quote(std::string_view s);
+std::string QuoteText(std::string_view s);
 
 // "[" + elements joined by one blank + "]".
-std::string listText(const std::vector<std::string>& items);
+std::string ListText(const std::vector<std::string>& items);
 
 // Fills a printf-style format: %s, %v, %d take the argument's default text form, %q quotes it,
 // %% is a percent sign. Missing arguments print "%!v(MISSING)" as Go does; extra ones are ignored.
-std::string textf(std::string_view format, std::initializer_list<FmtArg> args = {});
+std::string Textf(std::string_view format, std::initializer_list<FmtArg> args = {});
 
 }  // namespace qc

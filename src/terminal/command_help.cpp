@@ -29,7 +29,7 @@ std::string CommandHelpText(const UsageContext& context) {
       return writer.Flush();
     }
   }
-  return textf("No help topic for '%v'\n", {context.current});
+  return Textf("No help topic for '%v'\n", {context.current});
 }
 
 }  // namespace qc

@@ -26,11 +26,11 @@ std::string systemErrorText(int err) {
 }
 
 // One record per call, no prefix or flags; the descriptor is closed by Close.
-class loggerImpl : public Printer {
+class FdLogger : public Printer {
  public:
-  explicit loggerImpl(int fd) : fd_(fd) {}
+  explicit FdLogger(int fd) : fd_(fd) {}
   // A file the logger opened is released with it; standard error is closed only by Close.
-  ~loggerImpl() override {
+  ~FdLogger() override {
     if (fd_ > StandardErrorDescriptor()) CloseDescriptor(fd_);
   }
 
@@ -45,7 +45,7 @@ class loggerImpl : public Printer {
     output(std::move(text));
   }
 
-  void Printf(std::string_view format, std::initializer_list<FmtArg> v) override { output(textf(format, v)); }
+  void Printf(std::string_view format, std::initializer_list<FmtArg> v) override { output(Textf(format, v)); }
 
   void Println(std::initializer_list<FmtArg> v) override {
     std::string text;
@@ -89,12 +89,12 @@ std::unique_ptr<Printer>& processLogger() {
 
 }  // namespace
 
-std::unique_ptr<Printer> NewStdLogger() { return std::make_unique<loggerImpl>(StandardErrorDescriptor()); }
+std::unique_ptr<Printer> NewStdLogger() { return std::make_unique<FdLogger>(StandardErrorDescriptor()); }
 
 std::unique_ptr<Printer> NewFileLogger(const std::string& path) {
   int err = 0;
   int fd = OpenForAppend(path, err);
-  if (fd >= 0) return std::make_unique<loggerImpl>(fd);
+  if (fd >= 0) return std::make_unique<FdLogger>(fd);
   std::string reason = "open " + path + ": " + systemErrorText(err);
   auto logger = NewStdLogger();
   logger->Printf("An error occurred when creating log file '%s':\n%v\n\n", {path, reason});

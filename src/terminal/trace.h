@@ -19,7 +19,7 @@ class Printer {
   virtual ~Printer() = default;
   // Operands' text forms joined, a blank between two operands when neither is text.
   virtual void Print(std::initializer_list<FmtArg> v) = 0;
-  // The format filled from the operands (textf).
+  // The format filled from the operands (Textf).
   virtual void Printf(std::string_view format, std::initializer_list<FmtArg> v) = 0;
   // Operands' text forms joined by blanks.
   virtual void Println(std::initializer_list<FmtArg> v) = 0;

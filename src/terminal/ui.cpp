@@ -1,4 +1,4 @@
-// terminalUI: messages, markers, usage errors and questions over two borrowed streams.
+// TerminalUi: messages, markers, usage errors and questions over two borrowed streams.
 #include "terminal/ui.h"
 
 #include <iostream>
@@ -23,9 +23,9 @@ std::string asciiLower(std::string s) {
   return s;
 }
 
-class terminalUI : public UI {
+class TerminalUi : public UI {
  public:
-  terminalUI(std::istream& in, std::ostream& out, std::unique_ptr<Console> console)
+  TerminalUi(std::istream& in, std::ostream& out, std::unique_ptr<Console> console)
       : stdin_(in), out_(out), console_(std::move(console)) {}
 
   std::string Ask(std::string_view message) override {
@@ -45,7 +45,7 @@ class terminalUI : public UI {
     MaybeError echoError = console_->DisableInputEcho();
     // However the question ends: end the line typed blind, then restore the input mode.
     struct Closing {
-      terminalUI& ui;
+      TerminalUi& ui;
       ~Closing() {
         ui.Say("");
         ui.console_->RestoreInputMode();
@@ -92,7 +92,7 @@ class terminalUI : public UI {
 }  // namespace
 
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::unique_ptr<Console> console) {
-  return std::make_unique<terminalUI>(in, out, std::move(console));
+  return std::make_unique<TerminalUi>(in, out, std::move(console));
 }
 
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out) { return NewUI(in, out, NewConsole()); }

@@ -1,5 +1,5 @@
 // The terminal UI: the one channel for messages, markers, questions and tables.
-// Operations take finished text: callers fill formats with textf first, so text from the
+// Operations take finished text: callers fill formats with Textf first, so text from the
 // service or from an error is never read as a format.
 #pragma once
 

@@ -15,27 +15,27 @@ std::string deepList(size_t depth) { return std::string(depth, '[') + std::strin
 TEST(DeepReply, ReadersTreatItAsAnUndecodableBody) {
   const std::string deep = deepList(200000);
 
-  auto instances = decodeInstances("[{\"Group\":{\"Id\":" + deep + "}}]");
+  auto instances = DecodeInstances("[{\"Group\":{\"Id\":" + deep + "}}]");
   ASSERT_TRUE(instances.error.has_value());
   EXPECT_EQ(instances.error->message, "exceeded max depth");
 
-  auto created = decodeCreateInfo("{\"Id\":\"x\",\"Warnings\":[" + deep + "]}");
+  auto created = DecodeCreateInfo("{\"Id\":\"x\",\"Warnings\":[" + deep + "]}");
   ASSERT_TRUE(created.error.has_value());
   EXPECT_EQ(created.error->message, "exceeded max depth");
 
-  EXPECT_TRUE(decodeGroupList(deep).empty());
-  EXPECT_EQ(usageValues("{\"Limits\":{\"containers\":4,\"x\":" + deep + "}}"),
+  EXPECT_TRUE(DecodeGroupList(deep).empty());
+  EXPECT_EQ(UsageValues("{\"Limits\":{\"containers\":4,\"x\":" + deep + "}}"),
             std::vector<std::string>(9, "0"));
-  EXPECT_EQ(boundAddressCount("[{\"Bindings\":{\"ContainerId\":\"c\"}}," + deep + "]"), "0");
-  EXPECT_EQ(namespaceText("{\"namespace\":\"ns\",\"x\":" + deep + "}"), "");
+  EXPECT_EQ(BoundAddressCount("[{\"Bindings\":{\"ContainerId\":\"c\"}}," + deep + "]"), "0");
+  EXPECT_EQ(NamespaceText("{\"namespace\":\"ns\",\"x\":" + deep + "}"), "");
 }
 
 TEST(DeepReply, NestingUpToTheLimitStillReads) {
   // The create reply's warning list is one level, so 9999 more levels fit.
-  auto created = decodeCreateInfo("{\"Id\":\"x\",\"Warnings\":[" + deepList(9998) + "]}");
+  auto created = DecodeCreateInfo("{\"Id\":\"x\",\"Warnings\":[" + deepList(9998) + "]}");
   ASSERT_FALSE(created.error.has_value()) << created.error->message;
   ASSERT_EQ(created.value.Warnings.size(), 1u);
-  EXPECT_EQ(warningText(created.value.Warnings[0]), deepList(9998));
+  EXPECT_EQ(WarningText(created.value.Warnings[0]), deepList(9998));
 }
 
 }  // namespace

@@ -20,12 +20,12 @@ struct Built {
 Built build(const std::vector<std::string>& args) {
   CreateOptions opts;
   OptionSet set("plugin_command");
-  registerCreateOptions(set, opts);
+  RegisterCreateOptions(set, opts);
   opts.words = set.Parse(args);
-  applyInstanceRule(opts);
-  Result<json::SortedJson> body = buildCreateBody(opts, kReg);
+  ApplyInstanceRule(opts);
+  Result<json::SortedJson> body = BuildCreateBody(opts, kReg);
   if (body.error) return {"", body.error->message};
-  addRoute(body.value, opts);
+  AddRoute(body.value, opts);
   return {json::Compact(body.value), ""};
 }
 
@@ -152,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{{"--name", "g", "-m", "512", "--"}, kImage}));
 
 TEST(GroupCreatePublicImage, AcceptsOnlyTheExactNames) {
-  for (const char* name : {"qelappsrv", "qelnode", "ubuntu", "testidbbox"}) EXPECT_TRUE(is_public_image(name));
-  for (const char* name : {"Ubuntu", "ubuntu:latest", "", "qelnode ", "busybox"}) EXPECT_FALSE(is_public_image(name));
+  for (const char* name : {"qelappsrv", "qelnode", "ubuntu", "testidbbox"}) EXPECT_TRUE(IsPublicImage(name));
+  for (const char* name : {"Ubuntu", "ubuntu:latest", "", "qelnode ", "busybox"}) EXPECT_FALSE(IsPublicImage(name));
 }
 
 TEST(GroupCreateDecimal, AcceptsSignAndDigitsWithin64Bits) {
@@ -173,7 +173,7 @@ TEST(GroupCreateDecimal, AcceptsSignAndDigitsWithin64Bits) {
                {" 5", std::nullopt},
                {"0x10", std::nullopt},
                {"1.5", std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(parseDecimal(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace qc {
 namespace {
 
 TEST(GroupListDecode, ReadsMembersByExactOrCaseFoldedKey) {
-  auto groups = decodeGroupList(
+  auto groups = DecodeGroupList(
       R"([{"Id":"id1","name":"web","STATUS":"CREATE_COMPLETE","Creation_time":"2016-01-01T10:00:00Z",
            "updated_time":"later","Port":8080,"Routes":"r","Extra":[1]},
           {"Id":"id2","Port":"80","Name":7}])");
@@ -27,17 +27,17 @@ TEST(GroupListDecode, ReadsMembersByExactOrCaseFoldedKey) {
 
 TEST(GroupListDecode, NeverFailsAndGivesNoRecordsForOtherShapes) {
   for (const char* body : {"", "null", "not json", "{\"Id\":\"x\"}", "[", "42"}) {
-    EXPECT_TRUE(decodeGroupList(body).empty()) << body;
+    EXPECT_TRUE(DecodeGroupList(body).empty()) << body;
   }
   // An element that is not an object still takes its place, empty.
-  auto groups = decodeGroupList(R"([1,{"Id":"b"}])");
+  auto groups = DecodeGroupList(R"([1,{"Id":"b"}])");
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].ID, "");
   EXPECT_EQ(groups[1].ID, "b");
 }
 
 TEST(InstancesDecode, ReadsNestedRecordsAndPorts) {
-  auto result = decodeInstances(
+  auto result = DecodeInstances(
       R"([{"Id":"c1","Name":"g1-0","Group":{"Id":"gid","name":"g1"},"Image":"reg/ns/app","Created":1433160189,
            "ContainerState":"Running","NetworkSettings":{"IpAddress":"172.16.0.5","PublicIpAddress":"1.2.3.4"},
            "Ports":[80,443],"Names":["/g1-0"],"Memory":256,"VCPU":4,"SizeRw":1,"SizeRootFs":2,
@@ -67,7 +67,7 @@ TEST(InstancesDecode, ReadsNestedRecordsAndPorts) {
 
 TEST(InstancesDecode, EmptyForAnEmptyArrayOrNull) {
   for (const char* body : {"[]", "null", " [ ] "}) {
-    auto result = decodeInstances(body);
+    auto result = DecodeInstances(body);
     EXPECT_FALSE(result.error) << body;
     EXPECT_TRUE(result.value.empty()) << body;
   }
@@ -75,29 +75,29 @@ TEST(InstancesDecode, EmptyForAnEmptyArrayOrNull) {
 
 TEST(InstancesDecode, FailsWithTheDecoderMessageForOtherShapes) {
   for (const char* body : {"", "not json", "{\"Id\":\"c1\"}", "[\"c1\"]", "[{}", "17"}) {
-    auto result = decodeInstances(body);
+    auto result = DecodeInstances(body);
     ASSERT_TRUE(result.error) << body;
     EXPECT_FALSE(result.error->message.empty()) << body;
   }
 }
 
 TEST(CreateInfoDecode, ReadsIdAndWarningsOfAnyType) {
-  auto result = decodeCreateInfo(R"({"id":"abc","Warnings":["low quota",3,null,{"a":"<b>"}],"Other":1})");
+  auto result = DecodeCreateInfo(R"({"id":"abc","Warnings":["low quota",3,null,{"a":"<b>"}],"Other":1})");
   ASSERT_FALSE(result.error);
   EXPECT_EQ(result.value.ID, "abc");
   ASSERT_EQ(result.value.Warnings.size(), 4u);
-  EXPECT_EQ(warningText(result.value.Warnings[0]), "low quota");
-  EXPECT_EQ(warningText(result.value.Warnings[1]), "3");
-  EXPECT_EQ(warningText(result.value.Warnings[2]), "null");
-  EXPECT_EQ(warningText(result.value.Warnings[3]), R"({"a":"\u003cb\u003e"})");
+  EXPECT_EQ(WarningText(result.value.Warnings[0]), "low quota");
+  EXPECT_EQ(WarningText(result.value.Warnings[1]), "3");
+  EXPECT_EQ(WarningText(result.value.Warnings[2]), "null");
+  EXPECT_EQ(WarningText(result.value.Warnings[3]), R"({"a":"\u003cb\u003e"})");
 }
 
 TEST(CreateInfoDecode, EmptyRecordForNullAndFailureForOtherShapes) {
-  auto empty = decodeCreateInfo("null");
+  auto empty = DecodeCreateInfo("null");
   EXPECT_FALSE(empty.error);
   EXPECT_EQ(empty.value.ID, "");
   EXPECT_TRUE(empty.value.Warnings.empty());
-  for (const char* body : {"", "[1]", "\"x\"", "{"}) EXPECT_TRUE(decodeCreateInfo(body).error) << body;
+  for (const char* body : {"", "[1]", "\"x\"", "{"}) EXPECT_TRUE(DecodeCreateInfo(body).error) << body;
 }
 
 }  // namespace

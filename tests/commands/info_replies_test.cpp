@@ -14,7 +14,7 @@ TEST(InfoUsage, NineValuesInPrintedOrderWithUnlimitedForNegative) {
   const std::string body = R"({"Limits":{"containers":-1,"floating_ips":2,"memory_MB":4096,"vcpu":0},
       "Usage":{"containers":3,"floating_ips":1,"memory_MB":768,"running":2,"vcpu":5},
       "AvailableSizes":[{"name":"micro"}]})";
-  EXPECT_EQ(usageValues(body),
+  EXPECT_EQ(UsageValues(body),
             (std::vector<std::string>{"Unlimited", "3", "2", "0", "5", "4096", "768", "2", "1"}));
 }
 
@@ -25,10 +25,10 @@ TEST(InfoUsage, MissingOrMistypedMembersReadAsZero) {
       // Fractional and text numbers do not fit the integer fields.
       R"({"Limits":{"containers":1.5,"vcpu":"4"},"Usage":{}})",
   };
-  for (const auto& body : bodies) EXPECT_EQ(usageValues(body), zeros) << body;
+  for (const auto& body : bodies) EXPECT_EQ(UsageValues(body), zeros) << body;
 
   // Without "Limits" the four limits are 0 while the usage is shown; keys match ignoring case.
-  EXPECT_EQ(usageValues(R"({"usage":{"Containers":4,"RUNNING":1,"vcpu":2,"memory_mb":64,"floating_IPs":1}})"),
+  EXPECT_EQ(UsageValues(R"({"usage":{"Containers":4,"RUNNING":1,"vcpu":2,"memory_mb":64,"floating_IPs":1}})"),
             (std::vector<std::string>{"0", "4", "1", "0", "2", "0", "64", "0", "1"}));
 }
 
@@ -45,7 +45,7 @@ TEST(InfoVersion, ThreeMembersJoinedByBlanks) {
       {R"({"Version":3})", "  "},
       {"<html>", "  "},
   };
-  for (const auto& c : cases) EXPECT_EQ(versionText(c.body), c.expected) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(VersionText(c.body), c.expected) << c.body;
 }
 
 TEST(InfoNamespace, TextMemberOrEmpty) {
@@ -56,7 +56,7 @@ TEST(InfoNamespace, TextMemberOrEmpty) {
       {"{}", ""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(namespaceText(c.body), c.expected) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(NamespaceText(c.body), c.expected) << c.body;
 }
 
 TEST(InfoPublicAddresses, CountsOnlyBoundOnes) {
@@ -69,7 +69,7 @@ TEST(InfoPublicAddresses, CountsOnlyBoundOnes) {
       {R"({"IpAddress":"a","Bindings":{"ContainerId":"c1"}})", "0"},
       {"garbage", "0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(boundAddressCount(c.body), c.expected) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(BoundAddressCount(c.body), c.expected) << c.body;
 }
 
 TEST(InfoMessages, BannerOnlyUnlessTheBodyIsExactlyEmptyBrackets) {
@@ -81,7 +81,7 @@ TEST(InfoMessages, BannerOnlyUnlessTheBodyIsExactlyEmptyBrackets) {
       {R"([{"message":"Maintenance at 5%","created_date":"2024-01-02"},{"message":"second"}])",
        banner + "Maintenance at 5% || Creation Time: 2024-01-02\nsecond || Creation Time: \n\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(systemMessages(c.body), c.expected) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(SystemMessages(c.body), c.expected) << c.body;
 }
 
 TEST(InfoLine, TitlePaddedToTwentyFourThenAtLeastOneBlank) {

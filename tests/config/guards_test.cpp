@@ -10,7 +10,7 @@
 namespace qc {
 namespace {
 
-struct FixedState : configChecker {
+struct FixedState : ConfigChecker {
   bool endpoint = true, loggedIn = true;
   bool HasAPIEndpoint() override { return endpoint; }
   bool HasOrganization() override { return true; }
@@ -61,13 +61,13 @@ TEST(Guards, CommandPromptIsColouredWhenColoursAreOn) {
   const std::string saved = UserAskedForColors;
   UserAskedForColors = "true";
   InitColorSupport();
-  const std::string prompt = getCommandPrompt("login");
+  const std::string prompt = CommandPrompt("login");
   UserAskedForColors = saved;
   InitColorSupport();
   EXPECT_NE(prompt, "halcyra login");
   EXPECT_NE(prompt.find('\x1b'), std::string::npos);
   EXPECT_EQ(Decolorize(prompt), "halcyra login");
-  EXPECT_EQ(getCommandPrompt("login"), "halcyra login");
+  EXPECT_EQ(CommandPrompt("login"), "halcyra login");
 }
 
 }  // namespace

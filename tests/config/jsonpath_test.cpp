@@ -39,14 +39,14 @@ TEST(JsonPathParse, SegmentsBecomeKeysIndexesAndSelectAll) {
       {"caf\xC3\xA9.x", "caf\xC3\xA9 x"},
   };
   for (const auto& [path, want] : valid) {
-    Result<std::vector<Token>> r = parsePath(path, ".");
+    Result<std::vector<Token>> r = ParsePath(path, ".");
     ASSERT_FALSE(r.error) << path;
     EXPECT_EQ(Describe(r.value), want) << path;
   }
   const std::vector<std::string> invalid = {"a b", "1a", "a[x]", "a[0][1]", "a[]", "\tx", "a.[b", "99999999999999999999",
                                             "a[1.5]", "a[-]"};
   for (const std::string& path : invalid) {
-    Result<std::vector<Token>> r = parsePath(path, ".");
+    Result<std::vector<Token>> r = ParsePath(path, ".");
     ASSERT_TRUE(r.error) << path;
     EXPECT_EQ(r.error->message, "invalid path") << path;
     EXPECT_TRUE(r.value.empty()) << path;

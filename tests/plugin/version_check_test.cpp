@@ -39,7 +39,7 @@ TEST(CfVersionAccepted, RequiresAtLeast6_11_2) {
       {"", false},
       {"cf version 99999999999999999999999.0.0", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(cfVersionAccepted(c.output), c.want) << c.output;
+  for (const Case& c : cases) EXPECT_EQ(CfVersionAccepted(c.output), c.want) << c.output;
 }
 
 TEST(IsNewVersion, ComparesEachPartOnItsOwn) {
@@ -58,7 +58,7 @@ TEST(IsNewVersion, ComparesEachPartOnItsOwn) {
     std::istringstream in;
     std::ostringstream out;
     auto ui = NewUI(in, out);
-    EXPECT_EQ(isNewVersion(running, c.major, c.minor, c.build, *ui), c.want);
+    EXPECT_EQ(IsNewVersion(running, c.major, c.minor, c.build, *ui), c.want);
     EXPECT_EQ(out.str(), c.want ? "" : "You are using version 0.8.500 of the Qel Containers plug-in.\n");
   }
 }
@@ -90,9 +90,9 @@ TEST(VersionFile, BuildTextTrimsOnlyNewlines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.body)));
-    std::string text = versionFileBuildText(c.body);
+    std::string text = VersionFileBuildText(c.body);
     EXPECT_EQ(text, c.text);
-    EXPECT_EQ(parseBuildNumber(text), c.build);
+    EXPECT_EQ(ParseBuildNumber(text), c.build);
   }
 }
 

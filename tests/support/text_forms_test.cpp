@@ -44,7 +44,7 @@ TEST(Quote, EscapesControlsQuotesAndInvalidBytes) {
       {"\xED\xA0\x80", "\"\\xed\\xa0\\x80\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(quote(c.in), c.out) << c.in;
+    EXPECT_EQ(QuoteText(c.in), c.out) << c.in;
   }
 }
 
@@ -92,10 +92,10 @@ struct FormatCase {
 
 std::string fill(const std::string& format, const std::vector<std::string>& args) {
   switch (args.size()) {
-    case 0: return textf(format);
-    case 1: return textf(format, {args[0]});
-    case 2: return textf(format, {args[0], args[1]});
-    default: return textf(format, {args[0], args[1], args[2]});
+    case 0: return Textf(format);
+    case 1: return Textf(format, {args[0]});
+    case 2: return Textf(format, {args[0], args[1]});
+    default: return Textf(format, {args[0], args[1], args[2]});
   }
 }
 
@@ -114,8 +114,8 @@ TEST(Textf, FillsVerbsWithoutReadingArgumentsAsFormats) {
   for (const auto& c : cases) {
     EXPECT_EQ(fill(c.format, c.args), c.out) << c.format;
   }
-  EXPECT_EQ(textf("Allowed:\n%v\nTry again.", {std::vector<int>{64, 128}}), "Allowed:\n[64 128]\nTry again.");
-  EXPECT_EQ(textf("%d of %v", {3, 2.5}), "3 of 2.5");
+  EXPECT_EQ(Textf("Allowed:\n%v\nTry again.", {std::vector<int>{64, 128}}), "Allowed:\n[64 128]\nTry again.");
+  EXPECT_EQ(Textf("%d of %v", {3, 2.5}), "3 of 2.5");
 }
 
 }  // namespace
