@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "commands/group_create_body.h"
-#include "core/command_failure.h"
+#include "support/failure.h"
 #include "fuzz_input.h"
 #include "support/json.h"
 #include "support/options.h"
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     opts.words = set.Parse(args);
   } catch (const qc::CommandFailure& failure) {
-    require(failure.text() == "2", "a bad command line ends with status 2");
+    require(failure.status() == 2 && !failure.hasMessage(), "a bad command line ends with status 2");
     require(err.str().find("Usage of plugin_command:\n") != std::string::npos, "the usage listing is printed");
     return 0;
   }
