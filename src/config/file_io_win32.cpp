@@ -13,6 +13,9 @@
 #include "support/system_error_text.h"
 #include "support/utf16.h"
 
+// <windows.h> names CreateDirectoryW so; the function of file_io_platform.h keeps its name.
+#undef CreateDirectory
+
 namespace qc::file_io_platform {
 namespace {
 

@@ -26,8 +26,11 @@ std::string forBatchFile(std::string_view text) {
 std::string ShellWord(std::string_view word) {
   bool plain = !word.empty();
   for (char c : word) plain = plain && plainPromptCharacter(c);
-  if (plain) return std::string(word);
-  return "\"" + std::string(word) + "\"";
+  std::string out;
+  if (!plain) out += '"';
+  out.append(word);
+  if (!plain) out += '"';
+  return out;
 }
 
 std::string WrapperScriptName() { return "qel-containers.bat"; }

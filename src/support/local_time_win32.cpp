@@ -15,9 +15,8 @@ std::optional<LocalTime> ToLocalTime(int64_t seconds) {
   const __time64_t fieldsAsUtc = ::_mkgmtime64(&asUtc);
   if (fieldsAsUtc == -1) return std::nullopt;
   local.offsetSeconds = static_cast<long>(fieldsAsUtc - t);
-  char name[64] = {};
-  size_t size = 0;
-  if (::_get_tzname(&size, name, sizeof name, local.fields.tm_isdst > 0 ? 1 : 0) == 0) local.zoneName = name;
+  const char* name = ::_tzname[local.fields.tm_isdst > 0 ? 1 : 0];
+  local.zoneName = name ? name : "";
   return local;
 }
 

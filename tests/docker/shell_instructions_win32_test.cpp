@@ -18,6 +18,8 @@
 namespace qc {
 namespace {
 
+using ::testing::EndsWith;
+
 TEST(ShellInstructionsTest, WrapperIsOneBatchLinePassingItsArgumentsOn) {
   EXPECT_EQ(WrapperScriptName(), "qel-containers.bat");
   const std::string dir = "C:\\Users\\ann\\.vyx\\certs\\svc.example";
@@ -48,8 +50,10 @@ TEST(ShellInstructionsTest, CommandPromptRunsTheWrapperWithDockersArgumentsAndIt
 
   ASSERT_TRUE(run.started) << run.startError;
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.output, "--tlsverify\n--tlscacert=" + dir + "\\ca.pem\n--tlscert=" + dir + "\\cert.pem\n--tlskey=" + dir +
-                       "\\key.pem\n-H=h:8443\nps\n-a b\n");
+  // The command prompt shows the wrapper's one line before it runs it; then come the
+  // arguments as the Docker CLI gets them.
+  EXPECT_THAT(run.output, EndsWith("\n--tlsverify\n--tlscacert=" + dir + "\\ca.pem\n--tlscert=" + dir + "\\cert.pem\n--tlskey=" + dir +
+                       "\\key.pem\n-H=h:8443\nps\n-a b\n"));
 }
 
 TEST(ShellInstructionsTest, BothWindowsShellBlocksWithoutColours) {
