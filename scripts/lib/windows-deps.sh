@@ -16,6 +16,13 @@ windows_deps_key() {
   echo "recipe$WINDOWS_DEPS_RECIPE-$($WINDOWS_HOST-gcc-posix -dumpfullversion)"
 }
 
+# Runs a command with its output in the log file LOG; on failure shows the log's end.
+windows_deps_quietly() {  # LOG COMMAND...
+  local log=$1
+  shift
+  "$@" >>"$log" 2>&1 || { echo "build-windows: failed: $*" >&2; tail -n 30 "$log" >&2; return 1; }
+}
+
 windows_deps_ready() {
   local key
   key=$(windows_deps_key)
@@ -87,36 +94,36 @@ windows_deps_openssl() {
   src=$(find "$DEPS_DIR/src" -maxdepth 1 -type d -name 'openssl-*' | head -n 1)
   (
     cd "$src"
-    ./Configure mingw64 no-shared no-tests no-engine no-dso no-legacy \
+    windows_deps_quietly "$DEPS_DIR/openssl.log" ./Configure mingw64 no-shared no-tests no-engine no-dso no-legacy \
       --cross-compile-prefix=$WINDOWS_HOST- --prefix="$DEPS_DIR/prefix" --libdir=lib \
-      --openssldir=C:/ProgramData/qel-containers/ssl >/dev/null
-    make -j"$(nproc)" build_libs >/dev/null
-    make install_dev >/dev/null
+      --openssldir=C:/ProgramData/qel-containers/ssl
+    windows_deps_quietly "$DEPS_DIR/openssl.log" make -j"$(nproc)" build_libs
+    windows_deps_quietly "$DEPS_DIR/openssl.log" make install_dev
   )
 }
 
 windows_deps_curl() {
   local src
   src=$(find "$DEPS_DIR/src" -maxdepth 1 -type d -name 'curl-*' | head -n 1)
-  cmake -S "$src" -B "$DEPS_DIR/curl-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  windows_deps_quietly "$DEPS_DIR/curl.log" cmake -S "$src" -B "$DEPS_DIR/curl-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
     -DQC_WINDOWS_PREFIX="$DEPS_DIR/prefix" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS_DIR/prefix" \
     -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DHTTP_ONLY=ON \
     -DCURL_USE_OPENSSL=ON -DOPENSSL_ROOT_DIR="$DEPS_DIR/prefix" -DOPENSSL_USE_STATIC_LIBS=ON \
     -DCURL_USE_SCHANNEL=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
-    -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none >/dev/null
-  cmake --build "$DEPS_DIR/curl-build" >/dev/null
-  cmake --install "$DEPS_DIR/curl-build" >/dev/null
+    -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
+  windows_deps_quietly "$DEPS_DIR/curl.log" cmake --build "$DEPS_DIR/curl-build"
+  windows_deps_quietly "$DEPS_DIR/curl.log" cmake --install "$DEPS_DIR/curl-build"
 }
 
 # GoogleTest from Debian's own source package on the machine (googletest, /usr/src/googletest).
 windows_deps_gtest() {
-  cmake -S /usr/src/googletest -B "$DEPS_DIR/gtest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  windows_deps_quietly "$DEPS_DIR/gtest.log" cmake -S /usr/src/googletest -B "$DEPS_DIR/gtest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
     -DQC_WINDOWS_PREFIX="$DEPS_DIR/prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS_DIR/prefix" -Dgtest_disable_pthreads=OFF >/dev/null
-  cmake --build "$DEPS_DIR/gtest-build" >/dev/null
-  cmake --install "$DEPS_DIR/gtest-build" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS_DIR/prefix" -Dgtest_disable_pthreads=OFF
+  windows_deps_quietly "$DEPS_DIR/gtest.log" cmake --build "$DEPS_DIR/gtest-build"
+  windows_deps_quietly "$DEPS_DIR/gtest.log" cmake --install "$DEPS_DIR/gtest-build"
 }
 
 # Each library is built when its archive is missing, so an interrupted build resumes.

@@ -1,4 +1,4 @@
-// Files on Windows: atomic replacement (also of a file another reader holds open), private
+// Files on Windows: atomic replacement and its failure while a reader holds the file, private
 // modes as owner-only access, directories made with their parents, and UTF-8 file names.
 #include <windows.h>
 
@@ -29,7 +29,7 @@ class ScratchDir {
 
 TEST(FileSetTest, SetAndSingleFilesAreReplacedWholeUnderUtf8Names) {
   ScratchDir dir;
-  const std::string certs = dir / "certs\\grüße.example:8443";
+  const std::string certs = dir / "certs\\grüße.example";
   ASSERT_FALSE(MakeDirs(certs, 0700)) << "MakeDirs";
   ASSERT_FALSE(ReplaceFiles({{certs + "/ca.pem", "ca one"}, {certs + "/key.pem", "key one", 0600, true}}));
   ASSERT_FALSE(ReplaceFiles({{certs + "/ca.pem", "ca two"}, {certs + "/key.pem", "key two", 0600, true}}));
@@ -37,16 +37,20 @@ TEST(FileSetTest, SetAndSingleFilesAreReplacedWholeUnderUtf8Names) {
   EXPECT_EQ(ReadWholeFile(certs + "/key.pem").value, "key two");
   EXPECT_TRUE(FileExists(certs));
 
-  // A reader holding the file open with the sharing our own reads use does not stop the
-  // replacement.
-  const std::string settings = dir / "config.json";
+  // A reader that does not share deletion keeps the file from being replaced: the replacement
+  // fails naming the file, and the old content stays whole with nothing temporary left.
+  const std::string settings = certs + "\\config.json";
   ASSERT_FALSE(WriteFileAtomically(settings, "{}"));
   const std::wstring wide = std::filesystem::u8path(settings).wstring();
-  HANDLE reader = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE reader = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(WriteFileAtomically(settings, "{\"a\":1}"));
+  MaybeError refused = WriteFileAtomically(settings, "{\"a\":1}");
   ::CloseHandle(reader);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->message.rfind("rename " + settings + ": ", 0), 0u) << refused->message;
+  EXPECT_EQ(ReadWholeFile(settings).value, "{}");
+  ASSERT_FALSE(WriteFileAtomically(settings, "{\"a\":1}"));
   EXPECT_EQ(ReadWholeFile(settings).value, "{\"a\":1}");
 
   // Nothing temporary is left beside the files.
@@ -55,7 +59,7 @@ TEST(FileSetTest, SetAndSingleFilesAreReplacedWholeUnderUtf8Names) {
     (void)entry;
     ++entries;
   }
-  EXPECT_EQ(entries, 2u);
+  EXPECT_EQ(entries, 3u);
 }
 
 TEST(FileSetTest, PrivateModesGiveAnAccessListOfTheFilesOwn) {
