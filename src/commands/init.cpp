@@ -9,6 +9,7 @@
 #include "commands/service_call.h"
 #include "config/file_set.h"
 #include "config/locations.h"
+#include "config/path_join.h"
 #include "docker/docker_cli.h"
 #include "docker/shell_instructions.h"
 #include "plugin/plugin_settings.h"
@@ -155,7 +156,7 @@ void init(CommandContext& ctx) {
   ctx.ui.Say("Client certificates were retrieved.\n");
 
   const DockerTarget target{certs.caPath, certs.certPath, certs.keyPath, host, port};
-  const std::string wrapperPath = DockerHome() + "/" + WrapperScriptName();
+  const std::string wrapperPath = DockerHome() + kPathSeparator + WrapperScriptName();
   if (MaybeError err = ReplaceFiles({FileContent{wrapperPath, WrapperScript(target), WrapperScriptMode(), true}})) {
     throw CommandFailure::Failed(err->message);
   }

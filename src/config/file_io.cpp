@@ -18,14 +18,14 @@ Error systemError(const char* op, const std::string& path, int err) {
 }
 
 std::string parentDir(const std::string& path) {
-  size_t slash = path.find_last_of(kPathSeparator);
+  size_t slash = path.find_last_of(kPathSeparators);
   if (slash == std::string::npos) return ".";
   if (slash == 0) return std::string(1, kPathSeparator);
   return path.substr(0, slash);
 }
 
 std::string baseName(const std::string& path) {
-  size_t slash = path.find_last_of(kPathSeparator);
+  size_t slash = path.find_last_of(kPathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

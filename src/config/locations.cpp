@@ -40,12 +40,12 @@ std::string CfConfigFilePath() {
   return JoinPath({base, ".cf", "config.json"});
 }
 
-std::string DockerHome() { return UserHomeDir() + "/.vyx"; }
+std::string DockerHome() { return UserHomeDir() + kPathSeparator + ".vyx"; }
 
 std::string CertDirectory(std::string_view serviceAddress) {
   if (serviceAddress.starts_with("https://")) serviceAddress.remove_prefix(8);
   if (serviceAddress.starts_with("http://")) serviceAddress.remove_prefix(7);
-  return DockerHome() + "/certs/" + std::string(serviceAddress);
+  return DockerHome() + kPathSeparator + "certs" + kPathSeparator + std::string(serviceAddress);
 }
 
 }  // namespace qc

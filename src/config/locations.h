@@ -21,10 +21,11 @@ std::string PluginDir(const std::string& pluginName);
 // The Cloud Foundry CLI configuration file: "CF_HOME" (when not empty) or the home, joined
 // with ".cf" and "config.json".
 std::string CfConfigFilePath();
-// The plug-in's Docker home: the home followed by "/.vyx".
+// The plug-in's Docker home: the home followed by the path separator and ".vyx".
 std::string DockerHome();
-// Where the client certificate set of a service address is kept: DockerHome() + "/certs/" +
-// the address without its "https://" or "http://" scheme (a port, when named, stays in it).
+// Where the client certificate set of a service address is kept: DockerHome(), the separator,
+// "certs", the separator and the address without its "https://" or "http://" scheme (a port,
+// when named, stays in it).
 std::string CertDirectory(std::string_view serviceAddress);
 
 }  // namespace qc

@@ -6,12 +6,12 @@ namespace qc {
 
 std::string CleanPath(std::string_view path) {
   if (path.empty()) return ".";
-  const bool rooted = path.front() == kPathSeparator;
+  const bool rooted = std::string_view(kPathSeparators).find(path.front()) != std::string_view::npos;
   std::vector<std::string_view> kept;
   size_t dotdots = 0;  // leading ".." segments of a relative path that cannot be resolved
   size_t pos = 0;
   while (pos <= path.size()) {
-    size_t end = path.find(kPathSeparator, pos);
+    size_t end = path.find_first_of(kPathSeparators, pos);
     if (end == std::string_view::npos) end = path.size();
     std::string_view seg = path.substr(pos, end - pos);
     pos = end + 1;

@@ -1,4 +1,4 @@
-// Joining and normalising file-system paths with "/" as the separator.
+// Joining and normalising file-system paths with the platform's separator.
 #pragma once
 
 #include <initializer_list>
@@ -7,10 +7,15 @@
 
 namespace qc {
 
-inline constexpr char kPathSeparator = '/';
+// The separator that joins path components ('/' on POSIX, '\\' on Windows), and every
+// character that separates them when a path is read ("/" on POSIX; "\\/" on Windows, where
+// both do). One definition per platform (path_separator_posix.cpp here).
+extern const char kPathSeparator;
+extern const char* const kPathSeparators;
 
-// Lexical normalisation: repeated separators collapse, "." segments drop, ".." removes the
-// segment before it (and stays at the front of a relative path; vanishes after the root).
+// Lexical normalisation: every separator becomes kPathSeparator, repeated separators collapse,
+// "." segments drop, ".." removes the segment before it (and stays at the front of a relative
+// path; vanishes after the root).
 // The empty path becomes ".".
 std::string CleanPath(std::string_view path);
 

@@ -1,4 +1,5 @@
-// Running outside programs found through PATH (posix_spawnp on this platform).
+// Running outside programs found on the program search path (process_<platform>.cpp and
+// executable_search_<platform>.cpp).
 #pragma once
 
 #include <functional>
@@ -38,8 +39,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 // Whether `name` is found as an executable on PATH.
 bool FindOnPath(const std::string& name);
 
-// The path of the executable `name` (searched on PATH when it holds no "/"), or the lookup
-// error, e.g. `exec: "cf": executable file not found in $PATH`.
+// The path of the executable `name` (searched on PATH when it names no directory, by the
+// platform's rules), or the lookup error, e.g. `exec: "cf": executable file not found in $PATH`.
 Result<std::string> LookPath(const std::string& name);
 
 }  // namespace qc

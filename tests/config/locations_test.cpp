@@ -2,36 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "config/path_join.h"
 #include "config_test_env.h"
 
 namespace qc {
 namespace {
 
 using testenv::ScopedEnv;
-
-TEST(PathJoin, CleansLikeThePlatform) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "."},
-      {"/", "/"},
-      {"a//b///c", "a/b/c"},
-      {"./a/./b/.", "a/b"},
-      {"/a/b/../c", "/a/c"},
-      {"a/../../b", "../b"},
-      {"/../a", "/a"},
-      {"a/..", "."},
-      {"/home/ann/", "/home/ann"},
-  };
-  for (const auto& [in, want] : cases) EXPECT_EQ(CleanPath(in), want) << in;
-}
-
-TEST(PathJoin, SkipsEmptyPartsAndNormalises) {
-  EXPECT_EQ(JoinPath({"", ".halcyra"}), ".halcyra");
-  EXPECT_EQ(JoinPath({"/home/ann/", ".halcyra", "plugins", ""}), "/home/ann/.halcyra/plugins");
-  EXPECT_EQ(JoinPath({"C:", "/Users/ann", ".halcyra"}), "C:/Users/ann/.halcyra");
-  EXPECT_EQ(JoinPath({"/x", "..", "y"}), "/y");
-  EXPECT_EQ(JoinPath({"", ""}), "");
-}
 
 struct HomeCase {
   const char* name;

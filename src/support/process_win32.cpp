@@ -1,0 +1,199 @@
+// Runs outside programs with CreateProcessW: the program's streams are wired to pipes, the NUL
+// device or ours. The argument list becomes one command line quoted by the rules the C runtime
+// of Windows programs parses it back with; no shell is involved for programs (a batch file is
+// run by the command interpreter, as CreateProcessW does it).
+#include <windows.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <thread>
+
+#include "support/process_platform.h"
+#include "support/system_error_text.h"
+#include "support/utf16.h"
+
+namespace qc::process_platform {
+namespace {
+
+std::wstring wide(const std::string& text) {
+  const std::u16string u = Utf8ToUtf16(text);
+  return std::wstring(u.begin(), u.end());
+}
+
+// An owned handle.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  void reset(HANDLE h = nullptr) {
+    if (valid()) ::CloseHandle(h_);
+    h_ = h;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// A pipe whose `childEnd` the child inherits; our end is not inheritable.
+struct Pipe {
+  Handle ours, childEnd;
+  // `childReads`: the child reads from the pipe (its standard input).
+  DWORD open(bool childReads) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!::CreatePipe(&read, &write, &inherit, 0)) return ::GetLastError();
+    ours.reset(childReads ? write : read);
+    childEnd.reset(childReads ? read : write);
+    ::SetHandleInformation(ours.get(), HANDLE_FLAG_INHERIT, 0);
+    return 0;
+  }
+};
+
+// The NUL device, inheritable.
+HANDLE openNul(bool forReading) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return ::CreateFileW(L"NUL", forReading ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// One of our standard handles made inheritable for the child; invalid when we have none.
+HANDLE inheritable(DWORD which, Handle& keep) {
+  HANDLE own = ::GetStdHandle(which);
+  if (own == nullptr || own == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE copy = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  keep.reset(copy);
+  return copy;
+}
+
+// One argument as the C runtime's command-line parser reads it back unchanged.
+void appendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') line.append(backslashes * 2 + 1, L'\\');
+    else line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+std::wstring commandLine(const std::vector<std::string>& argv) {
+  std::wstring line;
+  for (size_t i = 0; i < argv.size(); ++i) {
+    if (i) line += L' ';
+    appendQuoted(line, wide(argv[i]));
+  }
+  return line;
+}
+
+// Feeds `input` to `in` on a thread of its own while this one collects `out`, so a child that
+// writes a lot before it reads cannot block on us.
+void exchange(Handle& in, const std::string& input, Handle& out, std::string& collected) {
+  std::thread feeder;
+  if (in.valid()) {
+    feeder = std::thread([&in, &input] {
+      size_t written = 0;
+      while (written < input.size()) {
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(input.size() - written, 1 << 16));
+        if (!::WriteFile(in.get(), input.data() + written, chunk, &n, nullptr)) break;  // the child stopped reading
+        written += n;
+      }
+      in.reset();
+    });
+  }
+  if (out.valid()) {
+    char buffer[16384];
+    DWORD n = 0;
+    while (::ReadFile(out.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) collected.append(buffer, n);
+    out.reset();
+  }
+  if (feeder.joinable()) feeder.join();
+}
+
+}  // namespace
+
+int ExecutableStatus(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ErrnoOfSystemError(::GetLastError());
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+  return 0;
+}
+
+void Run(const std::string& program, const std::vector<std::string>& argv, const ProcessOptions& options,
+         ProcessResult& result) {
+  Pipe input, output;
+  DWORD err = 0;
+  const bool capture = options.out == StreamMode::Capture || options.err == StreamMode::Capture;
+  if (options.in == StreamMode::Capture) err = input.open(true);
+  if (err == 0 && capture) err = output.open(false);
+  if (err != 0) {
+    result.startError = "pipe: " + SystemErrorText(err);
+    return;
+  }
+
+  Handle keepIn, keepOut, keepErr;
+  auto wire = [&](StreamMode mode, DWORD which, Handle& keep, HANDLE pipeEnd) -> HANDLE {
+    switch (mode) {
+      case StreamMode::Discard:
+        keep.reset(openNul(which == STD_INPUT_HANDLE));
+        return keep.get();
+      case StreamMode::Capture:
+        return pipeEnd;
+      case StreamMode::ToStdout:
+        return inheritable(STD_OUTPUT_HANDLE, keep);
+      case StreamMode::Inherit:
+        break;
+    }
+    return inheritable(which, keep);
+  };
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = wire(options.in, STD_INPUT_HANDLE, keepIn, input.childEnd.get());
+  startup.hStdOutput = wire(options.out, STD_OUTPUT_HANDLE, keepOut, output.childEnd.get());
+  startup.hStdError = wire(options.err, STD_ERROR_HANDLE, keepErr, output.childEnd.get());
+
+  std::wstring line = commandLine(argv);
+  std::wstring application = wide(program);
+  PROCESS_INFORMATION info{};
+  const BOOL started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info);
+  const DWORD startErr = started ? 0 : ::GetLastError();
+  input.childEnd.reset();
+  output.childEnd.reset();
+  keepIn.reset();
+  keepOut.reset();
+  keepErr.reset();
+  if (!started) {
+    result.startError = "fork/exec " + program + ": " + SystemErrorText(startErr);
+    return;
+  }
+  Handle process(info.hProcess), thread(info.hThread);
+  result.started = true;
+  if (options.whileRunning) options.whileRunning();
+  exchange(input.ours, options.input, output.ours, result.output);
+  ::WaitForSingleObject(process.get(), INFINITE);
+  DWORD code = 0;
+  result.exitStatus = ::GetExitCodeProcess(process.get(), &code) ? static_cast<int>(code) : -1;
+}
+
+}  // namespace qc::process_platform

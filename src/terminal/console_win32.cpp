@@ -1,0 +1,82 @@
+// The console on Windows: the console-mode query tells a console from a pipe or a file, text
+// goes to a console as UTF-16 (WriteConsoleW, whatever the console's code page) and to
+// anything else as the program's UTF-8 bytes, and the echo-input bit of standard input's
+// console mode is switched off for password questions.
+#include <io.h>
+#include <windows.h>
+
+#include "support/system_error_text.h"
+#include "support/utf16.h"
+#include "terminal/console.h"
+
+namespace qc {
+namespace {
+
+constexpr DWORD kEchoInput = 0x0004;
+
+class WindowsConsole : public Console {
+ public:
+  bool QueryInputMode() override {
+    input_ = ::GetStdHandle(STD_INPUT_HANDLE);
+    return queried_ = ::GetConsoleMode(input_, &saved_) != 0;
+  }
+
+  MaybeError DisableInputEcho() override {
+    if (!::SetConsoleMode(input_, saved_ & ~kEchoInput)) return Error(SystemErrorText(::GetLastError()));
+    return std::nullopt;
+  }
+
+  void RestoreInputMode() override {
+    if (queried_) ::SetConsoleMode(input_, saved_);
+  }
+
+ private:
+  HANDLE input_ = nullptr;
+  DWORD saved_ = 0;
+  bool queried_ = false;
+};
+
+bool isConsole(HANDLE h) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(h, &mode) != 0;
+}
+
+void writeConsole(HANDLE h, std::string_view text) {
+  std::u16string wide = Utf8ToUtf16(text);
+  const char16_t* p = wide.data();
+  size_t left = wide.size();
+  while (left > 0) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(left < 8192 ? left : 8192);
+    if (!::WriteConsoleW(h, p, chunk, &n, nullptr) || n == 0) return;
+    p += n;
+    left -= n;
+  }
+}
+
+void writeHandle(HANDLE h, std::string_view text) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+  if (isConsole(h)) return writeConsole(h, text);
+  while (!text.empty()) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(text.size() < (1u << 30) ? text.size() : (1u << 30));
+    if (!::WriteFile(h, text.data(), chunk, &n, nullptr) || n == 0) return;
+    text.remove_prefix(n);
+  }
+}
+
+}  // namespace
+
+bool StdoutIsTerminal() { return isConsole(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+void WriteFd(int fd, std::string_view text) {
+  if (fd < 0) return;
+  writeHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), text);
+}
+
+void WriteStdout(std::string_view text) { writeHandle(::GetStdHandle(STD_OUTPUT_HANDLE), text); }
+void WriteStderr(std::string_view text) { writeHandle(::GetStdHandle(STD_ERROR_HANDLE), text); }
+
+std::unique_ptr<Console> NewConsole() { return std::make_unique<WindowsConsole>(); }
+
+}  // namespace qc
