@@ -132,7 +132,7 @@ void MultiCmd::Update() {
   StdUI().Say("\nTo update the Qel Containers plug-in, run the following commands:\n");
   StdUI().Say(CommandColor("halcyra plugin-uninstall Qel-Containers"));
   StdUI().Say(CommandColor(
-      textf("%s %s%s\n", {"halcyra plugin-install", settings::kDownloadPrefix, "windows_x64.exe"})));
+      textf("%s %s%s\n", {"halcyra plugin-install", settings::kDownloadPrefix, settings::kReleaseFileSuffix})));
 }
 
 }  // namespace qc
