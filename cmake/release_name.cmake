@@ -18,6 +18,19 @@ function(qc_release_file_suffix system processor out)
   set(${out} "${_suffix}" PARENT_SCOPE)
 endfunction()
 
+# Included by the release name test for the function alone.
+if(CMAKE_SCRIPT_MODE_FILE)
+  return()
+endif()
+
+# A cross build's toolchain file may leave the processor unset: the build machine's then.
+set(_qc_cpu "${CMAKE_SYSTEM_PROCESSOR}")
+if(_qc_cpu STREQUAL "")
+  set(_qc_cpu "${CMAKE_HOST_SYSTEM_PROCESSOR}")
+endif()
+qc_release_file_suffix("${CMAKE_SYSTEM_NAME}" "${_qc_cpu}" _qc_release_suffix)
+set(QC_RELEASE_FILE_SUFFIX "${_qc_release_suffix}" CACHE STRING "End of the release download's file name for this platform")
+
 if(QC_BUILD_TESTS)
   add_test(NAME ReleaseFileSuffix
            COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/tests/build/release_name_test.cmake)
