@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include "build_settings.h"
+
 namespace qc::sim {
 namespace {
 
@@ -106,6 +108,7 @@ std::string UsageText() {
     if (left.size() < 30) left.resize(30, ' ');
     out += left + " " + s.help + "\n";
   }
+  out += "  --version                    the version of qc-sim\n";
   out += "  --help                       this text\n";
   return out;
 }
@@ -116,6 +119,7 @@ ParseOutcome ParseOptions(int argc, char** argv) {
     std::string word = argv[i], value;
     bool attached = false;
     if (word == "--help" || word == "-h") return {std::nullopt, UsageText(), 0};
+    if (word == "--version") return {std::nullopt, std::string("qc-sim ") + settings::kProjectVersion + "\n", 0};
     if (auto eq = word.find('='); eq != std::string::npos && word.rfind("--", 0) == 0) {
       value = word.substr(eq + 1);
       word = word.substr(0, eq);

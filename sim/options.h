@@ -32,7 +32,7 @@ struct Options {
   int threads = 16;
 };
 
-// Parses argv; on an error or --help returns the text to print and the exit status.
+// Parses argv; on an error, --help or --version returns the text to print and the exit status.
 struct ParseOutcome {
   std::optional<Options> options;
   std::string message;

@@ -19,8 +19,12 @@ std::string NowIso() {
 std::int64_t NowEpoch() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 Json Group::toJson() const {
+  // Built by appending: `"," + text` made GCC 12 at -O3 report a false -Wrestrict overlap.
   std::string routeText;
-  for (const auto& r : routes) routeText += (routeText.empty() ? "" : ",") + r.text();
+  for (const auto& r : routes) {
+    if (!routeText.empty()) routeText += ',';
+    routeText += r.text();
+  }
   Json j = {{"Autorecovery", autorecovery ? "true" : "false"},
             {"Cmd", cmd},
             {"Creation_time", created},
@@ -162,8 +166,11 @@ void Store::addInstances(Space& s, const Group& g, long count) {
     auto dash = c.name.rfind('-');
     if (dash != std::string::npos) next = std::max(next, std::atol(c.name.c_str() + dash + 1) + 1);
   }
-  std::string command;
-  for (const auto& w : g.cmd) command += (command.empty() ? "" : " ") + w.get<std::string>();
+  std::string command;  // appended word by word, as in Group::toJson
+  for (const auto& w : g.cmd) {
+    if (!command.empty()) command += ' ';
+    command += w.get<std::string>();
+  }
   for (long i = 0; i < count; ++i) {
     Container c;
     c.id = newId(64);

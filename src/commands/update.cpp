@@ -18,7 +18,7 @@ void update(CommandContext& ctx) {
   ctx.ui.Say("\nTo update the Qel Containers plug-in, run the following commands:\n");
   ctx.ui.Say(CommandColor("halcyra plugin-uninstall Qel-Containers"));
   ctx.ui.Say(CommandColor(
-      Textf("%s %s%s\n", {"halcyra plugin-install", settings::kDownloadPrefix, "windows_x64.exe"})));
+      Textf("%s %s%s\n", {"halcyra plugin-install", settings::kDownloadPrefix, settings::kReleaseFileSuffix})));
 }
 
 }  // namespace

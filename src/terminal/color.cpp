@@ -52,6 +52,9 @@ size_t colorSequenceAt(std::string_view s, size_t i) {
 }  // namespace
 
 bool ColorsEnabled() {
+  // NO_COLOR set to any non-empty text turns colours off, whatever else asks for them.
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor && *noColor) return false;
   const char* env = std::getenv("HALCYRA_COLOR");
   std::string_view e = env ? env : "";
   if (e == "false" || (UserAskedForColors == "false" && e != "true")) return false;

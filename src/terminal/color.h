@@ -1,4 +1,4 @@
-// ANSI colouring of terminal text, decided once at start-up from HALCYRA_COLOR.
+// ANSI colouring of terminal text, decided once at start-up from NO_COLOR and HALCYRA_COLOR.
 #pragma once
 
 #include <string>

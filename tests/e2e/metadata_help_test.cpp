@@ -195,6 +195,9 @@ TEST_F(MetadataAndHelp, HelpRejectsUnknownCommandsAndExtraWords) {
       {{"help", "foo"},
        {{"HALCYRA_COLOR", "true"}},
        "halcyra: 'foo' is not a registered command. See '\x1b[1;33mhalcyra qc help\x1b[0m'.\n"},
+      {{"help", "foo"},
+       {{"HALCYRA_COLOR", "true"}, {"NO_COLOR", "1"}},
+       "halcyra: 'foo' is not a registered command. See 'halcyra qc help'.\n"},
       {{"help", "a", "b"}, {}, usageBlock("halcyra qc help COMMAND")},
       {{"help", "group", "list"}, {}, usageBlock("halcyra qc help COMMAND")},
   };

@@ -113,6 +113,22 @@ TEST_F(SimTest, ATakenPortIsAClearErrorWithStatusOne) {
   EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:8443"), std::string::npos) << second.err;
 }
 
+TEST_F(SimTest, VersionIsThePlugInsAndStartsNothing) {
+  json metadata = json::parse(world.run({"SendMetadata"}).out);
+  const json& v = metadata["Version"];
+  const std::string pluginVersion = std::to_string(v["Major"].get<int>()) + "." + std::to_string(v["Minor"].get<int>()) +
+                                    "." + std::to_string(v["Build"].get<int>());
+  // No state directory is made and no port taken: a version answer works beside a running simulator.
+  Sim sim(world);
+  const std::string stateDir = world.root() + "/version-state";
+  RunResult r = world.runProgram({QC_SIM_BIN, "--state-dir", stateDir, "--version"});
+  EXPECT_EQ(r.out, "qc-sim " + pluginVersion + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(::access(stateDir.c_str(), F_OK), 0);
+  EXPECT_NE(world.runProgram({QC_SIM_BIN, "--help"}).out.find("\n  --version "), std::string::npos);
+}
+
 TEST_F(SimTest, RefreshChecksTokenAndSpace) {
   Sim sim(world, {"--token", "good"});
   struct Case {

@@ -14,24 +14,30 @@ namespace {
 class ColorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* env = std::getenv("HALCYRA_COLOR");
-    savedEnv_ = env ? std::optional<std::string>(env) : std::nullopt;
+    savedEnv_ = getEnv("HALCYRA_COLOR");
+    savedNoColor_ = getEnv("NO_COLOR");
+    ::unsetenv("NO_COLOR");
     savedUser_ = UserAskedForColors;
     savedTerminal_ = TerminalSupportsColors;
     savedOs_ = OsSupportsColors;
   }
   void TearDown() override {
     setEnv(savedEnv_);
+    setEnv(savedNoColor_, "NO_COLOR");
     UserAskedForColors = savedUser_;
     TerminalSupportsColors = savedTerminal_;
     OsSupportsColors = savedOs_;
     InitColorSupport();
   }
-  static void setEnv(const std::optional<std::string>& value) {
+  static std::optional<std::string> getEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  static void setEnv(const std::optional<std::string>& value, const char* name = "HALCYRA_COLOR") {
     if (value) {
-      ::setenv("HALCYRA_COLOR", value->c_str(), 1);
+      ::setenv(name, value->c_str(), 1);
     } else {
-      ::unsetenv("HALCYRA_COLOR");
+      ::unsetenv(name);
     }
   }
   static void colorsOn(bool on) {
@@ -40,7 +46,7 @@ class ColorTest : public ::testing::Test {
   }
 
  private:
-  std::optional<std::string> savedEnv_;
+  std::optional<std::string> savedEnv_, savedNoColor_;
   std::string savedUser_;
   bool savedTerminal_ = false, savedOs_ = false;
 };
@@ -51,6 +57,7 @@ TEST_F(ColorTest, DecisionFollowsEnvironmentUserChoiceAndTerminal) {
     std::string userAsked;
     bool terminal, os;
     bool expected;
+    std::optional<std::string> noColor = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, "", false, false, false},
@@ -64,15 +71,22 @@ TEST_F(ColorTest, DecisionFollowsEnvironmentUserChoiceAndTerminal) {
       {"true", "false", false, false, true},
       {std::nullopt, "false", true, true, false},
       {std::nullopt, "true", false, false, true},
+      // NO_COLOR with any non-empty text wins over every request for colours; empty, it is ignored.
+      {"true", "", false, false, false, "1"},
+      {"true", "true", true, true, false, "false"},
+      {std::nullopt, "", true, true, false, "x"},
+      {"true", "", false, false, true, ""},
+      {"", "", true, true, true, ""},
   };
   for (const auto& c : cases) {
     setEnv(c.env);
+    setEnv(c.noColor, "NO_COLOR");
     UserAskedForColors = c.userAsked;
     TerminalSupportsColors = c.terminal;
     OsSupportsColors = c.os;
     EXPECT_EQ(ColorsEnabled(), c.expected)
-        << "env=" << c.env.value_or("<unset>") << " user=" << c.userAsked << " terminal=" << c.terminal
-        << " os=" << c.os;
+        << "env=" << c.env.value_or("<unset>") << " NO_COLOR=" << c.noColor.value_or("<unset>")
+        << " user=" << c.userAsked << " terminal=" << c.terminal << " os=" << c.os;
   }
 }
 

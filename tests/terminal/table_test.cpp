@@ -19,6 +19,7 @@ class TableTest : public ::testing::Test {
   void TearDown() override { setColors(false); }
   static void setColors(bool on) {
     ::setenv("HALCYRA_COLOR", on ? "true" : "false", 1);
+    ::unsetenv("NO_COLOR");  // a NO_COLOR of the caller's environment would veto the colours
     InitColorSupport();
   }
   std::ostringstream out;

@@ -28,6 +28,7 @@ class UiTest : public ::testing::Test {
   void TearDown() override { setColors(false); }
   static void setColors(bool on) {
     ::setenv("HALCYRA_COLOR", on ? "true" : "false", 1);
+    ::unsetenv("NO_COLOR");  // a NO_COLOR of the caller's environment would veto the colours
     InitColorSupport();
   }
   std::istringstream in;
