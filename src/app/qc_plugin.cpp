@@ -23,9 +23,13 @@ namespace {
 // The host values of the logged-in user; ends the command when the stored token cannot be one.
 HostValues readHostValues(PluginContext& context) {
   HostValues host;
-  const HostAddresses addresses = AddressesFromEndpoint(context.ApiEndpoint());
+  const std::string target = context.ApiEndpoint();
+  const HostAddresses addresses = AddressesFromEndpoint(target);
   host.cfApi = addresses.cfApi;
   host.service = addresses.service;
+  if (Result<ServiceAddress> checked = CheckServiceAddress(host.service, target); checked.error) {
+    host.serviceRefusal = Error(checked.error->message, kRefusedCall);
+  }
   // The stored token starts with its type word and a blank ("bearer ").
   const std::string token = context.AccessToken();
   if (token.size() < 7) {
@@ -93,7 +97,9 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
       PanicOnNoEndpoint(context, ui_);
       PanicOnNotLoggedIn(context, ui_);
       ctx.host = readHostValues(context);
-      service.emplace(CertDirectory(ctx.host.service), trace_);
+      // An address that cannot be used never becomes a path: every request is refused instead.
+      const std::string certDir = ctx.host.serviceRefusal ? "" : CertDirectory(ctx.host.service);
+      service.emplace(certDir, trace_, ctx.host.serviceRefusal);
       ctx.service = &*service;
     }
     const Handler handler = pickHandler(entry, args);

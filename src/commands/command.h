@@ -21,6 +21,8 @@ struct HostValues {
   std::string spaceId, spaceName, orgId, orgName, email, apiVersion;
   std::string cfApi;    // the Cloud Foundry API endpoint, always https for "api." hosts
   std::string service;  // the service's base address, e.g. "https://containers-api.example.com"
+  // Why `service` cannot be used for a request, a file or the Docker host, when it cannot.
+  MaybeError serviceRefusal;
 };
 
 struct CommandEntry;

@@ -3,6 +3,7 @@
 #include "commands/command_table.h"
 #include "support/text_forms.h"
 #include "terminal/color.h"
+#include "terminal/service_text.h"
 
 namespace qc {
 
@@ -25,7 +26,7 @@ CommandFailure NotInitialized() {
                                        {CommandColor(std::string(kCommandPrefix) + " init")}));
 }
 
-std::string BodyFailureText(const HttpResponse& response) { return "\n" + response.body + "\n"; }
+std::string BodyFailureText(const HttpResponse& response) { return "\n" + ServiceText(response.body) + "\n"; }
 
 CommandFailure BodyFailure(const HttpResponse& response) { return CommandFailure::Failed(BodyFailureText(response)); }
 

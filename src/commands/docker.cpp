@@ -29,6 +29,7 @@ void requireCertDir(const std::string& dir) {
 }
 
 void passThrough(CommandContext& ctx) {
+  if (ctx.host.serviceRefusal) throw CommandFailure::Failed(ctx.host.serviceRefusal->message);
   const std::string dir = CertDirectory(ctx.host.service);
   requireCertDir(dir);
 

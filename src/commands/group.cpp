@@ -17,6 +17,7 @@
 #include "support/text_forms.h"
 #include "support/url.h"
 #include "terminal/usage_failure.h"
+#include "terminal/service_text.h"
 
 namespace qc {
 namespace {
@@ -49,14 +50,15 @@ void list(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", "/containers/groups", 200);
   auto table = ctx.ui.MakeTable({"Group Id", "Name", "Status", "Created", "Updated", "Port"});
   for (const GroupInfo& g : DecodeGroupList(response.body)) {
-    table->Add({g.ID, g.Name, g.Status, g.CreationTime, g.UpdatedTime, std::to_string(g.Port)});
+    table->Add({ServiceText(g.ID), ServiceText(g.Name), ServiceText(g.Status), ServiceText(g.CreationTime),
+                ServiceText(g.UpdatedTime), std::to_string(g.Port)});
   }
   table->Print();
 }
 
 void inspect(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", "/containers/groups/" + EncodePathSegment(nameArgument(ctx)), 200);
-  ctx.ui.Say(response.body);
+  HttpResponse response = CallService(ctx, "GET", "/containers/groups/" + NameSegmentOrFail(nameArgument(ctx)), 200);
+  ctx.ui.Say(ServiceText(response.body));
 }
 
 void instances(CommandContext& ctx) {
@@ -67,8 +69,9 @@ void instances(CommandContext& ctx) {
   auto table =
       ctx.ui.MakeTable({"Container Id", "Name", "Group", "Image", "Created", "State", "Private IP", "Port"});
   for (const InstanceInfo& in : decoded.value) {
-    table->Add({in.ID, in.Name, in.Group.Name, in.Image, FormatLocalTime(in.Created), in.Containerstate,
-                in.Networksettings.Ipaddress, joinPorts(in.Ports)});
+    table->Add({ServiceText(in.ID), ServiceText(in.Name), ServiceText(in.Group.Name), ServiceText(in.Image),
+                FormatLocalTime(in.Created), ServiceText(in.Containerstate), ServiceText(in.Networksettings.Ipaddress),
+                joinPorts(in.Ports)});
   }
   table->Print();
 }
@@ -80,7 +83,7 @@ void remove(CommandContext& ctx) {
   const std::vector<std::string> words = set.Parse(optionWords(ctx));
   if (words.empty() || words.front().empty()) throw MissingGroupName();
 
-  std::string path = "/containers/groups/" + EncodePathSegment(words.front());
+  std::string path = "/containers/groups/" + NameSegmentOrFail(words.front());
   if (force) path += "?force=true";
   CallService(ctx, "DELETE", path, 204);
   ctx.ui.Ok();
@@ -99,10 +102,10 @@ void printCreated(CommandContext& ctx, const CreateOptions& opts, const HttpResp
   if (info.error) throw CommandFailure::Failed(info.error->message);
   if (!info.value.Warnings.empty()) {
     std::vector<std::string> warnings;
-    for (const auto& w : info.value.Warnings) warnings.push_back(WarningText(w));
+    for (const auto& w : info.value.Warnings) warnings.push_back(ServiceText(WarningText(w)));
     ctx.ui.Warn(Textf("%v", {warnings}));
   }
-  ctx.ui.Say(Textf("Created group %s (id: %s).", {opts.name, info.value.ID}));
+  ctx.ui.Say(Textf("Created group %s (id: %s).", {opts.name, ServiceText(info.value.ID)}));
   ctx.ui.Say(Textf("Minimum container instances: %s", {opts.min}));
   ctx.ui.Say(Textf("Maximum container instances: %s", {opts.max}));
   ctx.ui.Say(Textf("Desired container instances: %s", {opts.desired}));
@@ -181,7 +184,7 @@ void update(CommandContext& ctx) {
 
   ServiceCall call;
   call.method = "PATCH";
-  call.url = ServiceUrl(ctx, "/containers/groups/" + EncodePathSegment(ctx.args.back()));
+  call.url = ServiceUrl(ctx, "/containers/groups/" + NameSegmentOrFail(ctx.args.back()));
   call.headers = kJsonHeaders;
   if (!ctx.host.token.empty()) {
     call.headers.emplace_back("X-Auth-Token", ctx.host.token);

@@ -19,6 +19,7 @@
 #include "support/error.h"
 #include "support/handoff.h"
 #include "support/task_group.h"
+#include "terminal/service_text.h"
 
 namespace qc {
 namespace {
@@ -48,7 +49,7 @@ void printMessages(const CommandContext& ctx) {
   std::string block = SystemMessages(response.body);
   if (block.empty()) return;
   block.pop_back();  // Say ends the last line itself
-  ctx.ui.Say(block);
+  ctx.ui.Say(ServiceText(block));
 }
 
 // Takes a task's result; a failure it handed over ends the command here.
@@ -71,8 +72,8 @@ void printServiceLines(CommandContext& ctx) {
     tasks.Start(ipPoint, [&] { return fetch(shared, "/containers/floating-ips?all=true", BoundAddressCount); });
 
     const std::vector<std::string> usage = take(usagePoint);
-    PrintInfoLine(ctx.ui, "Vanto API Version", take(versionPoint));
-    PrintInfoLine(ctx.ui, "namespace", take(namespacePoint));
+    PrintInfoLine(ctx.ui, "Vanto API Version", ServiceText(take(versionPoint)));
+    PrintInfoLine(ctx.ui, "namespace", ServiceText(take(namespacePoint)));
     static const char* const kUsageTitles[] = {
         "Containers limit",  "Containers usage",  "Containers running",
         "CPU limit (cores)", "CPU usage (cores)", "Memory limit(MB)",
@@ -93,7 +94,7 @@ void info(CommandContext& ctx) {
   const char* trace = std::getenv("HALCYRA_TRACE");
   PrintInfoLine(ctx.ui, "Debug mode", trace ? trace : "");
   PrintInfoLine(ctx.ui, "Vanto host/url", host.service);
-  PrintInfoLine(ctx.ui, "Registry host", regHost);
+  PrintInfoLine(ctx.ui, "Registry host", ServiceText(regHost));
   PrintInfoLine(ctx.ui, "Halcyra api host/url", host.cfApi);
   if (!host.orgName.empty()) PrintInfoLine(ctx.ui, "Halcyra Org", host.orgName + "(" + host.orgId + ")");
   if (!host.spaceName.empty()) PrintInfoLine(ctx.ui, "Halcyra Space", host.spaceName + "(" + host.spaceId + ")");

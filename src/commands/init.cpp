@@ -21,6 +21,7 @@
 #include "support/text_forms.h"
 #include "terminal/color.h"
 #include "terminal/console.h"
+#include "terminal/service_text.h"
 
 namespace qc {
 namespace {
@@ -67,20 +68,20 @@ CommandFailure refreshFailure(const HttpResponse& response) {
                                           {CommandColor(Textf("%s namespace set NAMESPACE", {kCommandPrefix}))}));
     }
     return CommandFailure::Failed(Textf("Your login state might have expired. Use \"%s\" to login again.\n\n%s\n",
-                                        {CommandColor("halcyra login"), response.body}));
+                                        {CommandColor("halcyra login"), ServiceText(response.body)}));
   }
   return CommandFailure::Failed(
       Textf("The attempt to retrieve client certificates failed.\nUse \"%s\" to log in again, or try "
             "again later.\n\n%s\n",
-            {CommandColor(Textf("%s login", {"halcyra"})), response.body}));
+            {CommandColor(Textf("%s login", {"halcyra"})), ServiceText(response.body)}));
 }
 
 // Logs the local Docker CLI in to the registry; ends the command when it refuses.
 void registryLogin(const CommandContext& ctx, const std::string& regHost) {
   ctx.ui.Ok();
-  WriteStdout("\nAuthenticating with registry at host name " + regHost + "\n");
+  WriteStdout("\nAuthenticating with registry at host name " + ServiceText(regHost) + "\n");
   DockerOutcome login = DockerLogin("bearer", ctx.host.token + "|" + ctx.host.orgId, regHost);
-  if (!login.ok) throw CommandFailure::Failed(Textf(kLoginFailed, {regHost, login.error, login.output}));
+  if (!login.ok) throw CommandFailure::Failed(Textf(kLoginFailed, {ServiceText(regHost), login.error, login.output}));
   ctx.ui.Ok();
   ctx.ui.Say("Your container was authenticated with the Qel Containers registry.");
 }
@@ -98,7 +99,16 @@ void showPrivateRepository(const CommandContext& ctx, const ServiceClient& clien
   if (sent.value.code != 200) return;
   std::optional<json::SortedJson> reply = json::Parse(sent.value.body);
   const std::string ns = reply ? json::GetString(*reply, "namespace") : "";
-  ctx.ui.Prompt(Textf("Your private Halcyra repository is URL: %s/%s", {regHost, ns}));
+  ctx.ui.Prompt(Textf("Your private Halcyra repository is URL: %s/%s", {ServiceText(regHost), ServiceText(ns)}));
+}
+
+// The address init works with: the host flag's, else the service address, each checked before
+// it becomes a URL, a directory name or the Docker host.
+ServiceAddress initAddress(const CommandContext& ctx, const std::string& hostFlag) {
+  if (hostFlag.empty() && ctx.host.serviceRefusal) throw CommandFailure::Failed(ctx.host.serviceRefusal->message);
+  Result<ServiceAddress> checked = CheckGivenAddress(hostFlag.empty() ? ctx.host.service : hostFlag);
+  if (checked.error) throw CommandFailure::Failed(checked.error->message);
+  return checked.value;
 }
 
 std::string instructions(const std::string& host, const std::string& port, const std::string& certDir) {
@@ -135,11 +145,12 @@ void init(CommandContext& ctx) {
   TraceLine(ctx.trace, "parsed_url", {parsed.url});
   TraceLine(ctx.trace, "parsed_host", {parsed.host});
   TraceLine(ctx.trace, "parsed_port", {parsed.port});
-  const std::string& host = parsed.host;
-  const std::string port = parsed.port.empty() ? kApiPort : parsed.port;
+  const ServiceAddress address = initAddress(ctx, hostFlag);
+  const std::string& host = address.host;
+  const std::string port = address.port.empty() ? kApiPort : address.port;
   // The set is stored under the whole base address, a port included, and every request of
   // init uses that set.
-  const std::string certDir = CertDirectory(base);
+  const std::string certDir = CertDirectory(address.url);
   const ServiceClient client(certDir, ctx.trace);
 
   const std::string provisional = provisionalRegistryHost(host);
@@ -147,7 +158,7 @@ void init(CommandContext& ctx) {
   storeSettings(ctx, provisional);
 
   ctx.ui.Say("Client certificates are being retrieved from Qel Containers...");
-  HttpResponse refresh = refreshCertificates(ctx, client, parsed.url);
+  HttpResponse refresh = refreshCertificates(ctx, client, address.url);
   if (refresh.code != 201) throw refreshFailure(refresh);
   TraceLine(ctx.trace, "Response Body", {MaskedCertReply(refresh.body)});
 

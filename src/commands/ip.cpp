@@ -5,7 +5,7 @@
 #include "commands/service_call.h"
 #include "support/json.h"
 #include "support/text_forms.h"
-#include "support/url.h"
+#include "terminal/service_text.h"
 
 namespace qc {
 
@@ -30,7 +30,7 @@ std::vector<AddressRecord> decodeAddresses(const std::string& body) {
 }
 
 std::string bindingPath(const std::string& container, const std::string& address, const std::string& action) {
-  return "/containers/" + EncodePathSegment(container) + "/floating-ips/" + EncodePathSegment(address) + "/" +
+  return "/containers/" + NameSegmentOrFail(container) + "/floating-ips/" + NameSegmentOrFail(address) + "/" +
          action;
 }
 
@@ -45,7 +45,7 @@ void list(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", "/containers/floating-ips?all=true", 200);
   std::vector<AddressRecord> records = decodeAddresses(response.body);
   auto table = ctx.ui.MakeTable({"IpAddress", "ContainerId"});
-  for (const AddressRecord& record : records) table->Add({record.ipAddress, record.containerId});
+  for (const AddressRecord& record : records) table->Add({ServiceText(record.ipAddress), ServiceText(record.containerId)});
   // The count line is followed by an empty line, then the table.
   ctx.ui.Say(Textf("Number of allocated public IP addresses:  %d \n", {records.size()}));
   table->Print();
@@ -54,12 +54,12 @@ void list(CommandContext& ctx) {
 void request(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "POST", "/containers/floating-ips/request", 200);
   ctx.ui.Ok();
-  ctx.ui.Say(Textf("IP address %s was obtained.", {response.body}));
+  ctx.ui.Say(Textf("IP address %s was obtained.", {ServiceText(response.body)}));
 }
 
 void release(CommandContext& ctx) {
   const std::string& address = ctx.args.back();
-  CallService(ctx, "POST", "/containers/floating-ips/" + EncodePathSegment(address) + "/release", 204);
+  CallService(ctx, "POST", "/containers/floating-ips/" + NameSegmentOrFail(address) + "/release", 204);
   ctx.ui.Ok();
   ctx.ui.Say(Textf("IP address %s was released.", {address}));
 }

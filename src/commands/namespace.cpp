@@ -4,7 +4,7 @@
 
 #include "commands/service_call.h"
 #include "support/json.h"
-#include "support/url.h"
+#include "terminal/service_text.h"
 
 namespace qc {
 
@@ -21,12 +21,12 @@ std::string namespaceOf(const std::string& body) {
 
 void get(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", "/registry/namespaces", 200);
-  ctx.ui.Say(namespaceOf(response.body));
+  ctx.ui.Say(ServiceText(namespaceOf(response.body)));
 }
 
 void set(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "PUT", "/registry/namespaces/" + EncodePathSegment(ctx.args.at(2)), 201);
-  ctx.ui.Say(namespaceOf(response.body));
+  HttpResponse response = CallService(ctx, "PUT", "/registry/namespaces/" + NameSegmentOrFail(ctx.args.at(2)), 201);
+  ctx.ui.Say(ServiceText(namespaceOf(response.body)));
 }
 
 using Count = SubCommand::Count;

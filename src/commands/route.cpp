@@ -8,7 +8,6 @@
 #include "support/json.h"
 #include "support/options.h"
 #include "support/text_forms.h"
-#include "support/url.h"
 
 namespace qc {
 namespace {
@@ -42,7 +41,7 @@ RouteRequest parseRouteArgs(CommandContext& ctx) {
 void sendRoute(const CommandContext& ctx, const RouteRequest& r, const RouteKind& kind) {
   ServiceCall call;
   call.method = "POST";
-  call.url = ServiceUrl(ctx, "/containers/groups/" + EncodePathSegment(r.group) + kind.suffix);
+  call.url = ServiceUrl(ctx, "/containers/groups/" + NameSegmentOrFail(r.group) + kind.suffix);
   call.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
   call.body = json::Compact(json::SortedJson{{"domain", r.domain}, {"host", r.host}});
   Result<HttpResponse> sent = ctx.service->Send(call);

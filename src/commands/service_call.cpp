@@ -4,11 +4,18 @@
 
 #include "commands/command_failures.h"
 #include "service/address.h"
+#include "support/url.h"
 
 namespace qc {
 
 std::string ServiceUrl(const CommandContext& ctx, const std::string& resourcePath) {
   return ApiUrl(ctx.host.service, resourcePath);
+}
+
+std::string NameSegmentOrFail(const std::string& name) {
+  Result<std::string> segment = NameSegment(name);
+  if (segment.error) throw CommandFailure::Failed(segment.error->message);
+  return std::move(segment.value);
 }
 
 Headers LoginHeaders(const CommandContext& ctx) {
@@ -25,12 +32,13 @@ HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call) {
 }
 
 HttpResponse CallService(const CommandContext& ctx, const std::string& method, const std::string& resourcePath,
-                         int successCode, const Refusal& refusal) {
+                         int successCode, const Refusal& refusal, const BodyStream& stream) {
   ServiceCall call;
   call.method = method;
   call.url = ServiceUrl(ctx, resourcePath);
   call.headers = LoginHeaders(ctx);
   call.secretHeaders = {"X-Auth-Token"};
+  call.stream = stream;
   HttpResponse response = SendOrFail(ctx, call);
   if (response.code == successCode) return response;
   if (response.code == 401) throw LoginExpired();

@@ -21,6 +21,10 @@ struct Refusal {
 // The URL of a resource of the service's API.
 std::string ServiceUrl(const CommandContext& ctx, const std::string& resourcePath);
 
+// A user's name as one path segment (support/url.h's NameSegment); a name that cannot be one
+// ends the command before anything is sent.
+std::string NameSegmentOrFail(const std::string& name);
+
 // The token and space headers, each when not empty.
 Headers LoginHeaders(const CommandContext& ctx);
 
@@ -28,8 +32,9 @@ Headers LoginHeaders(const CommandContext& ctx);
 HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call);
 
 // Sends `method` to the resource path (already percent-encoded where it holds user names) with
-// the login headers, and returns the response when its status is `successCode`.
+// the login headers, and returns the response when its status is `successCode`. A `stream`
+// gets the body of the statuses it wants as it arrives (the response's body then stays empty).
 HttpResponse CallService(const CommandContext& ctx, const std::string& method, const std::string& resourcePath,
-                         int successCode, const Refusal& refusal = {});
+                         int successCode, const Refusal& refusal = {}, const BodyStream& stream = {});
 
 }  // namespace qc

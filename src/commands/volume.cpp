@@ -5,6 +5,7 @@
 #include "support/json.h"
 #include "support/text_forms.h"
 #include "support/url.h"
+#include "terminal/service_text.h"
 
 namespace qc {
 namespace {
@@ -15,12 +16,12 @@ void list(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", "/volumes/json", 200);
   auto doc = json::Parse(response.body);
   if (!doc || !doc->is_array()) return;
-  for (const auto& record : *doc) ctx.ui.Say(json::GetString(record, "volName"));
+  for (const auto& record : *doc) ctx.ui.Say(ServiceText(json::GetString(record, "volName")));
 }
 
 void inspect(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", "/volumes/" + EncodePathSegment(ctx.args.back()) + "/json", 200);
-  ctx.ui.Say(response.body);
+  HttpResponse response = CallService(ctx, "GET", "/volumes/" + NameSegmentOrFail(ctx.args.back()) + "/json", 200);
+  ctx.ui.Say(ServiceText(response.body));
 }
 
 void create(CommandContext& ctx) {
@@ -32,7 +33,7 @@ void create(CommandContext& ctx) {
 
 void remove(CommandContext& ctx) {
   const std::string& name = ctx.args.back();
-  CallService(ctx, "DELETE", "/volumes/" + EncodePathSegment(name), 204);
+  CallService(ctx, "DELETE", "/volumes/" + NameSegmentOrFail(name), 204);
   ctx.ui.Ok();
   ctx.ui.Say(Textf("Volume '%s' was removed.", {name}));
 }

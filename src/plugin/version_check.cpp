@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::array<int64_t, 3> kMinCfVersion = {6, 11, 2};
 constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+// A version file holds one build number; far more than that is not one.
+constexpr size_t kVersionFileLimit = 4096;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -105,9 +107,11 @@ bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace) {
   options.in = StreamMode::Discard;
   options.out = StreamMode::Capture;
   options.err = StreamMode::Discard;
+  options.captureLimit = kVersionFileLimit;
   ProcessResult fetched = RunProcess({"curl", settings::kVersionFileUrl}, options);
-  // No curl, no network or an error page all leave the build unknown, which counts as current.
-  std::string body = fetched.started && fetched.exitStatus == 0 ? fetched.output : "";
+  // No curl, no network, an error page or anything longer than a version file leave the build
+  // unknown, which counts as current.
+  std::string body = fetched.started && fetched.exitStatus == 0 && !fetched.outputCut ? fetched.output : "";
   std::string buildText = VersionFileBuildText(body);
   TraceLine(trace, "Build Num(str)", {buildText});
   int64_t build = ParseBuildNumber(buildText);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/error.h"
+
 namespace qc {
 
 // The port and version of the service's API.
@@ -14,7 +16,8 @@ inline constexpr const char* kApiVersion = "v3";
 struct HostAddresses {
   // The Cloud Foundry API endpoint, "http://api..." made "https://api...".
   std::string cfApi;
-  // The service beside it: the same address with "containers-api." in place of "api.".
+  // The service beside it: the same address with "containers-api." in place of "api." and
+  // without trailing "/".
   std::string service;
 };
 HostAddresses AddressesFromEndpoint(const std::string& endpoint);
@@ -28,5 +31,23 @@ struct BaseAddress {
   std::string url, host, port;
 };
 BaseAddress ParseBaseAddress(const std::string& address);
+
+// A service address checked before it is used in a URL, as the name of its certificate
+// directory or as the Docker host: a scheme, a host name or IP address (IPv6 in brackets) and,
+// where allowed, a port; nothing else. Letter case is kept.
+struct ServiceAddress {
+  std::string url;   // the base of the requests: scheme, host and the port when one is named
+  std::string host;  // the host alone
+  std::string port;  // empty when none is named
+};
+
+// The service address derived from the Target: its scheme as the Target names it, a host and
+// nothing else. The service is reached on its own ports, so a port is refused like a path. The
+// error names the Target.
+Result<ServiceAddress> CheckServiceAddress(std::string_view service, std::string_view target);
+
+// An address the user gives for this run (init's host flag), "[http[s]://]host[:port]", one
+// trailing "/" dropped; "https://" is put in front when no scheme is named.
+Result<ServiceAddress> CheckGivenAddress(std::string_view address);
 
 }  // namespace qc

@@ -11,10 +11,37 @@
 #include "terminal/trace.h"
 
 namespace qc {
+namespace {
 
-ServiceClient::ServiceClient(std::string certDir, Printer& trace) : certDir_(std::move(certDir)), trace_(trace) {}
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// Why the call must not be sent, if it must not: the token and the client certificate travel
+// over https alone, and a header name or value never holds a control character.
+MaybeError checkCall(const ServiceCall& call) {
+  if (!call.url.starts_with("https://")) {
+    return Error(Textf("The request to %q was not sent: the access token and the client certificate are sent over "
+                       "https only.",
+                       {call.url}),
+                 kRefusedCall);
+  }
+  for (const auto& [name, value] : call.headers) {
+    if (std::any_of(name.begin(), name.end(), isControl) || std::any_of(value.begin(), value.end(), isControl)) {
+      return Error(Textf("The request to %q was not sent: the value of its header %q holds a control character.",
+                         {call.url, name}),
+                   kRefusedCall);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ServiceClient::ServiceClient(std::string certDir, Printer& trace, MaybeError refusal)
+    : certDir_(std::move(certDir)), trace_(trace), refusal_(std::move(refusal)) {}
 
 Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
+  if (refusal_) return {{}, refusal_};
+  if (MaybeError refused = checkCall(call)) return {{}, refused};
   TraceLine(trace_, "Cert: ", {"Load cert in " + certDir_});
   Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir_);
   if (!keyPair.ok()) {
@@ -30,6 +57,8 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
 }
 
 Result<HttpResponse> ServiceClient::SendWithTrustedRoots(const ServiceCall& call) const {
+  if (refusal_) return {{}, refusal_};
+  if (MaybeError refused = checkCall(call)) return {{}, refused};
   HttpRequest request;
   request.useSystemRoots = true;
   request.useEnvProxy = true;
@@ -41,6 +70,7 @@ Result<HttpResponse> ServiceClient::exchange(const ServiceCall& call, HttpReques
   request.url = call.url;
   request.headers = call.headers;
   request.body = call.body;
+  request.stream = call.stream;
   Result<HttpResponse> sent = SendHttp(request);
   if (!sent.ok()) return sent;
   TraceLine(trace_, "Url", {call.url});

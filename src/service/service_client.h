@@ -4,6 +4,10 @@
 // refresh that comes before any set exists, against the trusted roots with the environment's
 // proxies. Each exchange is traced under the same labels. A client is safe to use from several
 // threads at once.
+//
+// Every call carries the access token or the client certificate, so a call is refused, before
+// anything is sent, when its URL is not https or a header value holds a control character
+// (which would end the header line and start another).
 #pragma once
 
 #include <string>
@@ -28,16 +32,20 @@ struct ServiceCall {
   std::vector<std::string> secretHeaders;
   // What the trace shows of the body, under "Request Body"; nothing when empty.
   std::string bodyTrace;
+  // A reply body to hand on as it arrives (support/http_client.h); read whole otherwise.
+  BodyStream stream;
 };
 
 // The error kinds of a call that never reached the service.
 inline constexpr const char* kKeyPairError = "key_pair";  // cause: the load error
 inline constexpr const char* kCaError = "ca";
+inline constexpr const char* kRefusedCall = "refused";  // plain HTTP, a bad header, an unusable address
 
 class ServiceClient {
  public:
-  // Calls made with the set stored in `certDir`.
-  ServiceClient(std::string certDir, Printer& trace);
+  // Calls made with the set stored in `certDir`. With a `refusal` (an address that cannot be
+  // used), every call fails with it and nothing is read or sent.
+  ServiceClient(std::string certDir, Printer& trace, MaybeError refusal = std::nullopt);
 
   const std::string& certDir() const { return certDir_; }
 
@@ -55,6 +63,7 @@ class ServiceClient {
 
   std::string certDir_;
   Printer& trace_;
+  MaybeError refusal_;
 };
 
 // Loads the libraries that requests use (libcurl, OpenSSL) ahead of the first request. A load

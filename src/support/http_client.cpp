@@ -87,21 +87,33 @@ const char* standardReason(int code) {
 // What the callbacks collect. A new status line starts a new response (after a 1xx, or a
 // proxy's CONNECT answer), so everything of the earlier one is dropped.
 struct Collected {
+  explicit Collected(const HttpRequest& r) : request(r) {}
+  const HttpRequest& request;
   HttpResponse response;
+  bool decided = false;    // whether the body is streamed was asked
+  bool streaming = false;
+  bool tooLarge = false;   // the body went beyond the request's bound
+  bool unwritten = false;  // the stream's writer refused a piece
 };
 
 // A body of announced length is received into one buffer of that size: growing it step by
 // step would hold the old and the new copy at once, half as much again as the body at the
-// peak. Announcements beyond kMaxReserve are not trusted with memory in advance.
-constexpr size_t kMaxReserve = size_t{1} << 30;
-
-void reserveBody(HttpResponse& response, std::string_view lengthText) {
+// peak. Announcements beyond the body's bound are not trusted with memory in advance.
+void reserveBody(Collected& c, std::string_view lengthText) {
+  const size_t limit = c.request.bodyLimit;
   size_t length = 0;
   for (char ch : lengthText) {
-    if (!std::isdigit(static_cast<unsigned char>(ch)) || length > kMaxReserve) return;
+    if (!std::isdigit(static_cast<unsigned char>(ch)) || length > limit) return;
     length = length * 10 + static_cast<size_t>(ch - '0');
   }
-  if (!lengthText.empty() && length <= kMaxReserve) response.body.reserve(length);
+  if (!lengthText.empty() && length <= limit) c.response.body.reserve(length);
+}
+
+// "64 MiB" for whole mebibytes, else the number of bytes.
+std::string sizeText(size_t bytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  if (bytes != 0 && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -109,6 +121,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, size * count);
   if (line.substr(0, 5) == "HTTP/") {
     c->response = HttpResponse{};
+    c->decided = false;
     // "HTTP/1.1 201 Created": the version, the code, then the reason phrase (maybe empty).
     auto firstBlank = line.find(' ');
     auto rest = firstBlank == std::string_view::npos ? std::string_view{} : line.substr(firstBlank + 1);
@@ -128,14 +141,31 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     c->response.headers.emplace_back(CanonicalHeaderName(trim(line.substr(0, colon))),
                                      std::string(trim(line.substr(colon + 1))));
     const auto& [name, value] = c->response.headers.back();
-    if (name == "Content-Length") reserveBody(c->response, value);
+    if (name == "Content-Length") reserveBody(*c, value);
   }
   return size * count;
 }
 
+// Returning less than was given makes libcurl end the exchange with a write error.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Collected*>(user)->response.body.append(data, size * count);
-  return size * count;
+  auto* c = static_cast<Collected*>(user);
+  const size_t n = size * count;
+  const BodyStream& stream = c->request.stream;
+  if (!c->decided) {
+    c->decided = true;
+    c->streaming = stream.wants && stream.write && stream.wants(c->response.code);
+  }
+  if (c->streaming) {
+    if (stream.write(std::string_view(data, n))) return n;
+    c->unwritten = true;
+    return 0;
+  }
+  if (n > c->request.bodyLimit - c->response.body.size()) {
+    c->tooLarge = true;
+    return 0;
+  }
+  c->response.body.append(data, n);
+  return n;
 }
 
 struct EasyDeleter {
@@ -191,7 +221,7 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
     return result;
   }
   CURL* h = easy.get();
-  Collected collected;
+  Collected collected(request);
   char errorText[CURL_ERROR_SIZE] = {0};
 
   curl.easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -281,6 +311,8 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   CURLcode rc = curl.easy_perform(h);
   if (rc != CURLE_OK) {
     std::string detail = errorText[0] ? std::string(errorText) : std::string(curl.easy_strerror(rc));
+    if (collected.tooLarge) detail = "the reply is larger than " + sizeText(request.bodyLimit) + ", the most that is read";
+    if (collected.unwritten) detail = "the reply could not be written out";
     result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}), "transport");
     return result;
   }

@@ -1,16 +1,31 @@
 // One HTTPS exchange on libcurl: client certificate from memory, a given CA or the system
 // roots, proxies from the environment only when asked, no time limits, a new connection each
-// call. The body is read whole.
+// call. The body is read whole up to a bound, or handed on piece by piece as it arrives.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "support/error.h"
 
 namespace qc {
+
+// The most bytes of a reply body read whole: far above any real reply of the service, low
+// enough that an endless or hostile reply cannot exhaust the memory.
+inline constexpr size_t kReplyLimit = size_t{64} << 20;
+
+// A reply body handed on as it arrives instead of being held whole.
+struct BodyStream {
+  // Asked once, with the final response's status code, before its first body byte: whether
+  // this body is handed on (true) or read whole into the response (false).
+  std::function<bool(int code)> wants;
+  // Takes each piece in order; false ends the exchange with an error.
+  std::function<bool(std::string_view piece)> write;
+};
 
 struct HttpRequest {
   std::string method = "GET";
@@ -27,6 +42,11 @@ struct HttpRequest {
   // texts above are then not decoded a second time, and no other CA is trusted. Returns false
   // when it could not. A libcurl without this hook uses the PEM texts instead.
   std::function<bool(void* tlsContext)> setUpTls;
+  // A body read whole that grows beyond this ends the exchange with an error.
+  size_t bodyLimit = kReplyLimit;
+  // When its `wants` is set and says so, the body goes to `write` (not bounded) and the
+  // response's body stays empty.
+  BodyStream stream;
 };
 
 struct HttpResponse {
@@ -36,6 +56,8 @@ struct HttpResponse {
   std::string body;
 };
 
+// Fails (as a value) when the exchange fails, the body exceeds the request's bound or a
+// stream's writer refuses a piece; any HTTP status is a response.
 Result<HttpResponse> SendHttp(const HttpRequest& request);
 
 // Headers in canonical capitalisation ("x-auth-token" -> "X-Auth-Token").

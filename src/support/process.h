@@ -2,6 +2,7 @@
 // executable_search_<platform>.cpp).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct ProcessOptions {
   // Work of the caller's done while the program runs: called once the program has started,
   // before its input is written and its output read (the program waits for both meanwhile).
   std::function<void()> whileRunning;
+  // The most bytes of captured output kept; 0 keeps all. A program that writes more is ended
+  // (its exit status then tells of the signal) and `outputCut` is set.
+  size_t captureLimit = 0;
 };
 
 struct ProcessResult {
@@ -32,6 +36,7 @@ struct ProcessResult {
   std::string startError;  // the system's message when the program could not start
   int exitStatus = -1;     // exit status, or 128+signal when killed by a signal
   std::string output;      // captured output
+  bool outputCut = false;  // the output went beyond the capture limit; `output` holds its start
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -127,7 +128,8 @@ class SigpipeGuard {
 };
 
 // Feeds `input` to `in` and collects `out` until both are done, whichever the child serves first.
-void exchange(Fd& in, const std::string& input, Fd& out, std::string& collected) {
+// Stops reading once more than `limit` bytes (0: no limit) arrived; returns whether it did.
+bool exchange(Fd& in, const std::string& input, Fd& out, std::string& collected, size_t limit) {
   SigpipeGuard guard;
   size_t written = 0;
   if (in.valid()) {
@@ -153,8 +155,13 @@ void exchange(Fd& in, const std::string& input, Fd& out, std::string& collected)
     }
     if (outSlot >= 0 && fds[outSlot].revents != 0) {
       ssize_t n = ::read(out.get(), buffer, sizeof buffer);
-      if (n > 0) collected.append(buffer, static_cast<size_t>(n));
-      else if (n == 0 || (errno != EINTR && errno != EAGAIN)) out.reset();
+      if (n > 0) {
+        const size_t room = limit == 0 ? static_cast<size_t>(n) : limit - collected.size();
+        collected.append(buffer, std::min(room, static_cast<size_t>(n)));
+        if (static_cast<size_t>(n) > room) return true;
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        out.reset();
+      }
     }
     if (inSlot >= 0 && fds[inSlot].revents != 0) {
       ssize_t n = ::write(in.get(), input.data() + written, input.size() - written);
@@ -167,6 +174,7 @@ void exchange(Fd& in, const std::string& input, Fd& out, std::string& collected)
       }
     }
   }
+  return false;
 }
 
 int waitFor(pid_t pid) {
@@ -225,7 +233,9 @@ void Run(const std::string& program, const std::vector<std::string>& argv, const
   }
   result.started = true;
   if (options.whileRunning) options.whileRunning();
-  exchange(input.write, options.input, output.read, result.output);
+  result.outputCut = exchange(input.write, options.input, output.read, result.output, options.captureLimit);
+  // Nothing more is wanted of a program that wrote beyond the limit, and it may never stop.
+  if (result.outputCut) ::kill(pid, SIGKILL);
   result.exitStatus = waitFor(pid);
 }
 

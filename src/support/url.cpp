@@ -1,5 +1,7 @@
 #include "support/url.h"
 
+#include "support/text_forms.h"
+
 namespace qc {
 namespace {
 
@@ -31,5 +33,12 @@ std::string percentEncode(std::string_view text) {
 // fragment, and the strict set is valid in either place.
 std::string EncodePathSegment(std::string_view name) { return percentEncode(name); }
 std::string EncodeQueryValue(std::string_view value) { return percentEncode(value); }
+
+Result<std::string> NameSegment(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") {
+    return {{}, Error(Textf("The name %q cannot be used: a name must not be empty, \".\" or \"..\".", {name}))};
+  }
+  return {percentEncode(name), std::nullopt};
+}
 
 }  // namespace qc

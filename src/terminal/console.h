@@ -14,11 +14,12 @@ namespace qc {
 // Whether the process's standard output is a terminal.
 bool StdoutIsTerminal();
 
-// Hands the whole text to the descriptor, retrying on short writes; errors are ignored.
-// One call never interleaves with another call's text on the same pipe or terminal line.
-void WriteFd(int fd, std::string_view text);
-void WriteStdout(std::string_view text);
-void WriteStderr(std::string_view text);
+// Hands the whole text to the descriptor, retrying on short writes; false when a write failed
+// (callers that need not know ignore it). One call never interleaves with another call's text
+// on the same pipe or terminal line.
+bool WriteFd(int fd, std::string_view text);
+bool WriteStdout(std::string_view text);
+bool WriteStderr(std::string_view text);
 
 // An unbuffered stream over WriteStdout: every write of the stream reaches the descriptor at
 // once, so it stays in order with other writers and with child processes.

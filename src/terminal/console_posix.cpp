@@ -33,19 +33,20 @@ class PosixConsole : public Console {
 
 bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-void WriteFd(int fd, std::string_view text) {
+bool WriteFd(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;
+      return false;
     }
     text.remove_prefix(static_cast<size_t>(n));
   }
+  return true;
 }
 
-void WriteStdout(std::string_view text) { WriteFd(STDOUT_FILENO, text); }
-void WriteStderr(std::string_view text) { WriteFd(STDERR_FILENO, text); }
+bool WriteStdout(std::string_view text) { return WriteFd(STDOUT_FILENO, text); }
+bool WriteStderr(std::string_view text) { return WriteFd(STDERR_FILENO, text); }
 
 std::unique_ptr<Console> NewConsole() { return std::make_unique<PosixConsole>(); }
 

@@ -39,6 +39,7 @@ struct TlsTestServer::Impl {
   int listenFd = -1;
   int port = 0;
   std::string response;
+  std::string endlessTail;
   std::thread thread;
   mutable std::mutex mutex;
   std::vector<ReceivedRequest> requests;
@@ -73,7 +74,9 @@ struct TlsTestServer::Impl {
           std::lock_guard<std::mutex> lock(mutex);
           requests.push_back(request);
         }
-        SSL_write(ssl, response.data(), static_cast<int>(response.size()));
+        bool open = SSL_write(ssl, response.data(), static_cast<int>(response.size())) > 0;
+        while (open && !endlessTail.empty())
+          open = SSL_write(ssl, endlessTail.data(), static_cast<int>(endlessTail.size())) > 0;
         SSL_shutdown(ssl);
       }
     }
@@ -107,8 +110,13 @@ struct TlsTestServer::Impl {
 };
 
 TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const std::string& clientCaPem)
+    : TlsTestServer(serverCert, std::move(rawResponse), TlsTestServerOptions{clientCaPem, 0, ""}) {}
+
+TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const TlsTestServerOptions& options)
     : impl_(std::make_unique<Impl>()) {
+  const std::string& clientCaPem = options.clientCaPem;
   impl_->response = std::move(rawResponse);
+  impl_->endlessTail = options.endlessTail;
   // A client that hangs up early must not end the test process.
   std::signal(SIGPIPE, SIG_IGN);
   impl_->ctx = SSL_CTX_new(TLS_server_method());
@@ -126,8 +134,12 @@ TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawRespon
   }
 
   impl_->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // A fixed port is taken again at once by the next server of a test.
+  int reuse = 1;
+  ::setsockopt(impl_->listenFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(options.port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
   if (::bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||

@@ -1,5 +1,6 @@
 // A one-thread HTTPS server on 127.0.0.1 for tests of the client side: it answers every
-// connection with the same raw bytes and records what it received.
+// connection with the same raw bytes (and, when asked, an endless tail after them) and records
+// what it received.
 #pragma once
 
 #include <memory>
@@ -16,10 +17,18 @@ struct ReceivedRequest {
   std::string clientSubject;  // the client certificate's subject, empty without one
 };
 
+struct TlsTestServerOptions {
+  std::string clientCaPem;  // not empty: a client certificate issued by that CA is required
+  int port = 0;             // 0: a free port
+  // Not empty: written again and again after the response, until the client hangs up.
+  std::string endlessTail;
+};
+
 class TlsTestServer {
  public:
   // `clientCaPem` not empty: a client certificate issued by that CA is required.
   TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const std::string& clientCaPem = "");
+  TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const TlsTestServerOptions& options);
   ~TlsTestServer();
   TlsTestServer(const TlsTestServer&) = delete;
   TlsTestServer& operator=(const TlsTestServer&) = delete;

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,9 +85,11 @@ struct CStrings {
 
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// Spawns `argv` with `env`, feeds `input`, collects both outputs and waits for the exit.
+// Spawns `argv` with `env`, feeds `input`, collects both outputs and waits for the exit. With
+// `onTerminal`, standard output is the child side of a raw pseudo-terminal and standard input
+// is empty.
 RunResult spawnAndCollect(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                          const std::string& input) {
+                          const std::string& input, bool onTerminal = false) {
   if (argv.empty()) throw std::runtime_error("runProgram: empty argv");
   std::vector<std::string> envItems;
   for (const auto& [k, v] : env) envItems.push_back(k + "=" + v);
@@ -96,6 +100,21 @@ RunResult spawnAndCollect(const std::vector<std::string>& argv, const std::map<s
   int inPipe[2], outPipe[2], errPipe[2];
   if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC) || ::pipe2(errPipe, O_CLOEXEC))
     throw sysError("pipe");
+  if (onTerminal) {
+    // The terminal's parent side takes the place of the output pipe's read end.
+    int parent = -1, child = -1;
+    if (::openpty(&parent, &child, nullptr, nullptr, nullptr) != 0) throw sysError("openpty");
+    termios mode{};
+    ::tcgetattr(child, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(child, TCSANOW, &mode);
+    ::fcntl(parent, F_SETFD, FD_CLOEXEC);
+    ::fcntl(child, F_SETFD, FD_CLOEXEC);
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    outPipe[0] = parent;
+    outPipe[1] = child;
+  }
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
@@ -339,6 +358,17 @@ RunResult World::run(const std::vector<std::string>& args, const std::map<std::s
   std::vector<std::string> argv{QC_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(argv, env, input);
+}
+
+RunResult World::runOnTerminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+  std::vector<std::string> argv{QC_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto full = baseEnv();
+  for (const auto& [k, v] : env) {
+    if (v == unsetEnv) full.erase(k);
+    else full[k] = v;
+  }
+  return spawnAndCollect(argv, full, "", true);
 }
 
 RunResult World::runProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,

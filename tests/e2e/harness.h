@@ -65,6 +65,9 @@ class World {
   // standard input.
   RunResult run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
                 const std::string& input = "");
+  // As run, with standard output on a pseudo-terminal (in raw mode: the bytes arrive as the
+  // plug-in writes them) and standard input empty.
+  RunResult runOnTerminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
   // Runs any program with the world's environment. argv[0] without a "/" is looked up on the
   // run's own PATH.
   RunResult runProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},

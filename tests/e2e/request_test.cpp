@@ -122,5 +122,67 @@ TEST(RequestTest, EnvironmentProxyIsIgnored) {
   EXPECT_EQ(apiRequests(env.sim).size(), 1u);
 }
 
+// A header value holding CR, LF or another control character would end its header line and
+// start another: the request is refused, on either port, before anything is sent.
+TEST(RequestTest, ControlCharactersInHeaderValuesSendNothing) {
+  Initialised env;
+  World& w = env.w;
+  const std::string refused = "\" was not sent: the value of its header ";
+  struct Case {
+    const char* what;
+    std::string token, space;
+    Args args;
+    std::string out;
+  } cases[] = {
+      {"space", "bearer test-token", "space-guid\r\nX-Injected: via-space", {"volume", "list"},
+       "FAILED\nThe request to \"https://127.0.0.1:8443/v3/volumes/json" + refused +
+           "\"X-Auth-Project-Id\" holds a control character.\n"},
+      {"token", "bearer test-token\r\nX-Injected: via-token", "space-guid", {"volume", "list"},
+       "FAILED\nThe request to \"https://127.0.0.1:8443/v3/volumes/json" + refused +
+           "\"X-Auth-Token\" holds a control character.\n"},
+      {"space, refresh", "bearer test-token", "space-guid\nX-Injected: via-space", {"init"},
+       "Client certificates are being retrieved from Qel Containers...\nFAILED\nThe request to "
+       "\"https://127.0.0.1/v2/tlskey/refresh" + refused + "\"X-Auth-Project-Id\" holds a control character.\n"},
+      {"token, refresh", "bearer test-token\x7f", "space-guid", {"init"},
+       "Client certificates are being retrieved from Qel Containers...\nFAILED\nThe request to "
+       "\"https://127.0.0.1/v2/tlskey/refresh" + refused + "\"X-Auth-Token\" holds a control character.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.loginCf("https://127.0.0.1", c.token, "org-guid", "org", c.space);
+    RunResult r = w.run(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_THAT(Json::parse(env.sim.admin("GET", "/admin/requests")), IsEmpty());
+}
+
+// A name that a path would read as no segment, the same level or the level above would
+// address another resource (DELETE /v3/ for "volume rm .."): refused before anything is sent.
+TEST(RequestTest, NamesThatAreNoPathSegmentSendNothing) {
+  Initialised env;
+  const Args cases[] = {
+      {"group", "rm", "."},
+      {"group", "inspect", ".."},
+      {"group", "update", "--min", "1", "."},
+      {"volume", "rm", ".."},
+      {"volume", "inspect", "."},
+      {"ip", "bind", "..", "1.2.3.4"},
+      {"ip", "unbind", "1.2.3.4", "."},
+      {"ip", "release", ".."},
+      {"logs", ""},
+      {"namespace", "set", ".."},
+      {"route", "map", "-n", "www", "-d", "example.com", ".."},
+  };
+  for (const Args& args : cases) {
+    SCOPED_TRACE(joined(args));
+    RunResult r = env.w.run(args);
+    EXPECT_THAT(r.out, ::testing::EndsWith("FAILED\nThe name \"" + std::string(args.back() == "1.2.3.4" ? ".." : args.back()) +
+                                               "\" cannot be used: a name must not be empty, \".\" or \"..\".\n"));
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_THAT(apiRequests(env.sim), IsEmpty());
+}
+
 }  // namespace
 }  // namespace e2e

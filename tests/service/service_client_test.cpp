@@ -179,6 +179,66 @@ TEST(ServiceClientTest, UnusableStoredSetSendsNothing) {
   }
 }
 
+// A call whose token or certificate would travel in the clear, or whose header would end its
+// line early, is refused by both kinds of send before any connection is made.
+TEST(ServiceClientTest, PlainHttpAndControlCharactersInHeadersSendNothing) {
+  StoredSet set;
+  TracedClient traced(set);
+  TlsTestServer server(pki().server, kOk, pki().ca.certPem());
+  const std::string https = server.url("/v3/x");
+  const std::string http = "http" + https.substr(5);
+  const std::string headerRefused = "The request to \"" + https + "\" was not sent: the value of its header ";
+  struct Case {
+    const char* what;
+    ServiceCall call;
+    std::string message;
+  } cases[] = {
+      {"plain http", get(http, {{"X-Auth-Token", "tok"}}),
+       "The request to \"" + http + "\" was not sent: the access token and the client certificate are sent over "
+       "https only."},
+      {"no scheme", get(https.substr(8)),
+       "The request to \"" + https.substr(8) + "\" was not sent: the access token and the client certificate are "
+       "sent over https only."},
+      {"CR LF in a value", get(https, {{"X-Auth-Project-Id", "space\r\nX-Injected: 1"}}),
+       headerRefused + "\"X-Auth-Project-Id\" holds a control character."},
+      {"LF alone", get(https, {{"X-Auth-Token", "tok\nX-Injected: 1"}}),
+       headerRefused + "\"X-Auth-Token\" holds a control character."},
+      {"NUL", get(https, {{"X-Auth-Token", std::string("tok\0x", 5)}}),
+       headerRefused + "\"X-Auth-Token\" holds a control character."},
+      {"tab", get(https, {{"Accept", "a\tb"}}), headerRefused + "\"Accept\" holds a control character."},
+      {"DEL", get(https, {{"Accept", "a\x7f"}}), headerRefused + "\"Accept\" holds a control character."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool trustedRoots : {false, true}) {
+      Result<HttpResponse> sent = trustedRoots ? traced.client.SendWithTrustedRoots(c.call) : traced.client.Send(c.call);
+      ASSERT_FALSE(sent.ok());
+      EXPECT_EQ(sent.error->kind, kRefusedCall);
+      EXPECT_EQ(sent.error->message, c.message);
+      // The header value itself (perhaps the token) is never shown.
+      EXPECT_THAT(sent.error->message, Not(HasSubstr("X-Injected")));
+    }
+  }
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_EQ(traced.traced(), "");
+}
+
+// A client made with a refusal (an address that cannot be used) fails every call with it
+// without reading its set or connecting.
+TEST(ServiceClientTest, RefusingClientSendsNothing) {
+  StoredSet set;
+  auto trace = NewFileLogger(set.home.path() + "/trace.log");
+  ServiceClient client("", *trace, Error("the address cannot be used", kRefusedCall));
+  TlsTestServer server(pki().server, kOk, pki().ca.certPem());
+  for (bool trustedRoots : {false, true}) {
+    Result<HttpResponse> sent =
+        trustedRoots ? client.SendWithTrustedRoots(get(server.url("/v3/x"))) : client.Send(get(server.url("/v3/x")));
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error->message, "the address cannot be used");
+  }
+  EXPECT_EQ(server.connections(), 0);
+}
+
 // The server must hold a certificate of the stored CA, issued for the address asked for.
 TEST(ServiceClientTest, ServerOutsideTheStoredCaOrNameIsATransportFailure) {
   StoredSet set;

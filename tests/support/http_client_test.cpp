@@ -8,6 +8,8 @@
 
 #include <fstream>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "test_pki.h"
 #include "tls_test_server.h"
@@ -20,6 +22,7 @@ using ::testing::Not;
 using testing::KeyAndCert;
 using testing::TestCa;
 using testing::TlsTestServer;
+using testing::TlsTestServerOptions;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -188,6 +191,84 @@ TEST(HttpClientTest, SystemRootsFollowSslCertFile) {
     request.useSystemRoots = true;
     EXPECT_EQ(SendHttp(request).ok(), trusted);
   }
+}
+
+// A body read whole is bounded: exactly the bound is read, one byte more (announced or not,
+// or a body without end) ends the exchange with an error naming the bound.
+TEST(HttpClientTest, BodyReadWholeIsBounded) {
+  const std::string chunk = "4000\r\n" + std::string(0x4000, 'x') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string raw, endlessTail;
+    size_t limit;
+    const char* error;  // empty: read whole
+  } cases[] = {
+      {"at the bound", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", "", 10, ""},
+      {"one byte over", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n0123456789a", "", 10,
+       "the reply is larger than 10 bytes, the most that is read"},
+      {"over, without length", "HTTP/1.1 500 Oops\r\nConnection: close\r\n\r\n0123456789a", "", 10,
+       "the reply is larger than 10 bytes, the most that is read"},
+      {"endless, the real bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunk, kReplyLimit,
+       "the reply is larger than 64 MiB, the most that is read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TlsTestServer server(pki().server, c.raw, TlsTestServerOptions{pki().ca.certPem(), 0, c.endlessTail});
+    HttpRequest request = serviceRequest(server);
+    request.bodyLimit = c.limit;
+    Result<HttpResponse> r = SendHttp(request);
+    if (*c.error == '\0') {
+      ASSERT_TRUE(r.ok()) << r.error->message;
+      EXPECT_EQ(r.value.body, "0123456789");
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error->message, "GET " + request.url + ": " + c.error);
+    }
+  }
+}
+
+// A stream is asked once, with the final status, and then gets the whole body in order and
+// unbounded; a status it does not want is read whole as usual.
+TEST(HttpClientTest, StreamedBodyGoesToTheWriterAsItArrives) {
+  const std::string body(100000, 'x');
+  const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+  for (int code : {200, 404}) {
+    SCOPED_TRACE(code);
+    TlsTestServer server(pki().server,
+                         interim + "HTTP/1.1 " + std::to_string(code) + " Whatever\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body,
+                         pki().ca.certPem());
+    std::vector<int> asked;
+    std::string written;
+    HttpRequest request = serviceRequest(server);
+    request.bodyLimit = body.size();
+    request.stream.wants = [&](int status) {
+      asked.push_back(status);
+      return status == 200;
+    };
+    request.stream.write = [&](std::string_view piece) {
+      written.append(piece);
+      return true;
+    };
+    Result<HttpResponse> r = SendHttp(request);
+    ASSERT_TRUE(r.ok()) << r.error->message;
+    EXPECT_EQ(asked, std::vector<int>{code});
+    EXPECT_EQ(written, code == 200 ? body : "");
+    EXPECT_EQ(r.value.body, code == 200 ? "" : body);
+  }
+}
+
+TEST(HttpClientTest, WriterThatRefusesEndsAnEndlessStream) {
+  TlsTestServer server(pki().server, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                       TlsTestServerOptions{pki().ca.certPem(), 0, "4\r\nlog\n\r\n"});
+  HttpRequest request = serviceRequest(server);
+  size_t pieces = 0;
+  request.stream.wants = [](int) { return true; };
+  request.stream.write = [&](std::string_view) { return ++pieces < 3; };
+  Result<HttpResponse> r = SendHttp(request);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error->message, "GET " + request.url + ": the reply could not be written out");
+  EXPECT_EQ(pieces, 3u);
 }
 
 TEST(HttpClientTest, CanonicalHeaderNames) {

@@ -147,6 +147,30 @@ TEST(RunProcess, ReportsExitStatusAndSignals) {
   }
 }
 
+// Output up to the capture limit is kept whole; a program that writes more, even without end,
+// is stopped and its output's start kept.
+TEST(RunProcess, CaptureLimitBoundsTheOutputKept) {
+  struct Case {
+    const char* script;
+    size_t limit;
+    std::string output;
+    bool cut;
+  } cases[] = {
+      {"printf 12345", 5, "12345", false},
+      {"printf 123456", 5, "12345", true},
+      {"printf 123456", 0, "123456", false},
+      {"trap '' PIPE; while :; do echo 1234; done", 5, "1234\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ProcessOptions options = capture(StreamMode::Capture, StreamMode::Discard);
+    options.captureLimit = c.limit;
+    ProcessResult r = RunProcess({"sh", "-c", c.script}, options);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.outputCut, c.cut);
+  }
+}
+
 // A directory of our own put in front of PATH for one test.
 class PathFixture : public testing::Test {
  protected:

@@ -38,5 +38,34 @@ TEST(PercentEncoding, KeepsUnreservedAndEncodesEverythingElse) {
   }
 }
 
+// A name that a path would read as no segment, this level or the level above would address
+// another resource than the one named; any other name is one encoded segment.
+TEST(NameSegment, RefusesNamesThatAreNoSegmentOfTheirOwn) {
+  const struct {
+    std::string name;
+    std::string segment;  // "<refused>" when the name is refused
+  } cases[] = {
+      {"", "<refused>"},
+      {".", "<refused>"},
+      {"..", "<refused>"},
+      {"...", "..."},
+      {".hidden", ".hidden"},
+      {"../x", "..%2Fx"},
+      {"web-1", "web-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<std::string> segment = NameSegment(c.name);
+    if (c.segment == "<refused>") {
+      ASSERT_TRUE(segment.error);
+      EXPECT_EQ(segment.error->message,
+                "The name \"" + c.name + "\" cannot be used: a name must not be empty, \".\" or \"..\".");
+    } else {
+      ASSERT_FALSE(segment.error) << segment.error->message;
+      EXPECT_EQ(segment.value, c.segment);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qc
