@@ -1,10 +1,15 @@
 // The console on POSIX systems: isatty, write(2) and the termios echo flag.
 #include "terminal/console.h"
 
-#include <cerrno>
-#include <cstring>
 #include <termios.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "support/failure.h"
 
 namespace qc {
 namespace {
@@ -29,22 +34,43 @@ class PosixConsole : public Console {
   bool queried_ = false;
 };
 
-}  // namespace
+// The system's error number of the first failed write to standard output; 0 while none failed.
+std::atomic<int> stdoutError{0};
 
-bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
-
-void WriteFd(int fd, std::string_view text) {
+// Writes the whole text; 0, or the error number of the write that failed.
+int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;
+      return errno;
     }
+    if (n == 0) return EIO;
     text.remove_prefix(static_cast<size_t>(n));
   }
+  return 0;
 }
 
-void WriteStdout(std::string_view text) { WriteFd(STDOUT_FILENO, text); }
+}  // namespace
+
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+void WriteFd(int fd, std::string_view text) { (void)writeAll(fd, text); }
+
+void WriteStdout(std::string_view text) {
+  if (stdoutError.load() != 0) return;
+  const int err = writeAll(STDOUT_FILENO, text);
+  if (err == 0) return;
+  int none = 0;
+  if (stdoutError.compare_exchange_strong(none, err)) throw CommandFailure::Silent(1);
+}
+
+MaybeError StdoutWriteError() {
+  const int err = stdoutError.load();
+  if (err == 0) return std::nullopt;
+  return Error(std::string("Could not write to standard output: ") + std::strerror(err));
+}
+
 void WriteStderr(std::string_view text) { WriteFd(STDERR_FILENO, text); }
 
 std::unique_ptr<Console> NewConsole() { return std::make_unique<PosixConsole>(); }
