@@ -82,6 +82,7 @@ int Start(Plugin& plugin, int argc, char** argv) {
     try {
       WriteStdout(encoded);
     } catch (const CommandFailure&) {
+      // The write error is read back below.
     }
     if (MaybeError failed = StdoutWriteError()) {
       WriteStderr(failed->message + "\n");

@@ -9,6 +9,7 @@
 // member or one of another type gives the zero value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
