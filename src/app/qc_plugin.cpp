@@ -64,10 +64,26 @@ Handler pickHandler(const CommandEntry& entry, const Args& args) {
 
 // What the user sees of a failed command; returns its exit status.
 int report(UI& ui, const CommandFailure& failure) {
-  if (failure.leadsWithFailed()) ui.Say(FailureColor("FAILED"));
-  if (failure.hasMessage()) WriteStdout(failure.message() + "\n");
+  try {
+    if (failure.leadsWithFailed()) ui.Say(FailureColor("FAILED"));
+    if (failure.hasMessage()) WriteStdout(failure.message() + "\n");
+  } catch (const CommandFailure&) {
+    // Standard output failed while the failure was printed: outputChecked says so.
+  }
   return failure.status();
 }
+
+// A command whose output could not be written fails whatever else it did, with the reason on
+// standard error.
+int outputChecked(int status) {
+  MaybeError failed = StdoutWriteError();
+  if (!failed) return status;
+  WriteStderr(failed->message + "\n");
+  return status != 0 ? status : 1;
+}
+
+constexpr const char* kNoHome =
+    "No home directory is known: HOME is not set. Set HOME to your home directory and try again.";
 
 }  // namespace
 
@@ -75,6 +91,9 @@ PluginMetadata QcPlugin::GetMetadata() const { return Metadata(); }
 
 int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& commandLine) {
   try {
+    // Every command keeps its files under the home directory; without one it would fall back
+    // on the working folder.
+    if (UserHomeDir().empty()) throw CommandFailure::Failed(kNoHome);
     Args args = commandLine;
     // A command that will talk to the service loads the HTTPS libraries while "cf -v" runs, so
     // the dynamic loader's work overlaps the check instead of following it.
@@ -106,12 +125,12 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
     if (entry.needs.newestBuild) NewestBuildCheck(ctx.metadata.Version, ui_, trace_);
     handler(ctx);
   } catch (const CommandFailure& failure) {
-    return report(ui_, failure);
+    return outputChecked(report(ui_, failure));
   } catch (const std::exception& failure) {
-    return report(ui_, CommandFailure::Message(failure.what()));
+    return outputChecked(report(ui_, CommandFailure::Message(failure.what())));
   }
   (void)trace_.Close();
-  return 0;
+  return outputChecked(0);
 }
 
 }  // namespace qc

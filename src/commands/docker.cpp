@@ -8,6 +8,7 @@
 #include "commands/command_failures.h"
 #include "commands/command_table.h"
 #include "config/locations.h"
+#include "config/stored_set.h"
 #include "docker/docker_cli.h"
 #include "service/address.h"
 #include "support/text_forms.h"
@@ -35,7 +36,10 @@ void passThrough(CommandContext& ctx) {
 
   std::string host = ctx.host.service;
   if (host.starts_with("https://")) host.erase(0, 8);
-  std::vector<std::string> arguments = DockerConnectionOptions(dir, host + ":" + kApiPort);
+  // The Docker CLI reads the files itself: it is given the directory of the set stored now, so
+  // an init that replaces the set meanwhile cannot hand it a certificate of one set and the
+  // key of another.
+  std::vector<std::string> arguments = DockerConnectionOptions(StoredSetLocation(dir), host + ":" + kApiPort);
   Args withPrefix{"qc"};
   withPrefix.insert(withPrefix.end(), ctx.args.begin(), ctx.args.end());
   const std::vector<std::string> command = DockerCommandArgs(withPrefix);

@@ -155,7 +155,10 @@ void init(CommandContext& ctx) {
 
   const std::string provisional = provisionalRegistryHost(host);
   TraceLine(ctx.trace, "parsed_registry", {provisional});
-  storeSettings(ctx, provisional);
+  // Only a successful refresh names the registry: the provisional host is stored only where
+  // none is stored yet, so a failed init never replaces the one an earlier init stored.
+  const std::optional<std::string> stored = StoredRegistryHost(ctx.plugin.PluginConfig());
+  storeSettings(ctx, stored && !stored->empty() ? *stored : provisional);
 
   ctx.ui.Say("Client certificates are being retrieved from Qel Containers...");
   HttpResponse refresh = refreshCertificates(ctx, client, address.url);

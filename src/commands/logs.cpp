@@ -36,7 +36,7 @@ void logs(CommandContext& ctx) {
   toStdout.write = [&](std::string_view piece) {
     const std::string text = shown.Take(piece);
     if (!text.empty()) lineOpen = text.back() != '\n';
-    return WriteStdout(text);
+    return TryWriteStdout(text);
   };
   try {
     CallService(ctx, "GET", path, 200, {}, toStdout);

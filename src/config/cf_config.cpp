@@ -1,9 +1,9 @@
 #include "config/cf_config.h"
 
 #include "build_settings.h"
-#include "config/file_exists.h"
 #include "config/file_io.h"
 #include "config/path_join.h"
+#include "config/persistor.h"
 
 namespace qc {
 namespace {
@@ -75,9 +75,7 @@ void CfConfigData::FromJson(const json::SortedJson& obj) {
 }
 
 CfConfigReader::CfConfigReader(std::string path, ErrorHandler onError)
-    : path_(std::move(path)), onError_(std::move(onError)) {
-  if (!FileExists(path_)) data_.PluginRepos.push_back(PluginRepo{"CF-Community", settings::kCfCommunityRepoUrl});
-}
+    : path_(std::move(path)), onError_(std::move(onError)) {}
 
 void CfConfigReader::ensureLoaded() {
   MaybeError err;
@@ -89,16 +87,18 @@ MaybeError CfConfigReader::load() {
   MakeDirs(JoinPath({path_, ".."}), 0700);  // a failure shows up as a read or write error below
   Result<std::string> text = ReadWholeFile(path_);
   if (text.error) {
-    if (text.error->kind == kErrNotExist) return write();
+    if (text.error->kind == kErrNotExist) {
+      data_.PluginRepos.push_back(PluginRepo{"CF-Community", settings::kCfCommunityRepoUrl});
+      return write();
+    }
     return text.error;
   }
-  std::string parseError;
-  std::optional<json::SortedJson> doc = json::Parse(text.value, &parseError);
-  if (!doc) {
+  Result<json::SortedJson> doc = ParseLocalDocument(path_, text.value);
+  if (doc.error) {
     data_ = CfConfigData{};
-    return Error(path_ + ": " + parseError, "json");
+    return doc.error;
   }
-  data_.FromJson(*doc);
+  data_.FromJson(doc.value);
   if (data_.ConfigVersion != kCfConfigVersion) data_ = CfConfigData{};
   return std::nullopt;
 }

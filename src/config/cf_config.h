@@ -49,8 +49,8 @@ struct CfConfigData {
 
 class CfConfigReader {
  public:
-  // Nothing is read here; only whether the file exists is noted: a reader over a missing
-  // file starts with the community plug-in repository entry.
+  // Nothing is read here (not even whether the file exists): a reader whose file is missing
+  // when it is first loaded starts with the community plug-in repository entry.
   CfConfigReader(std::string path, ErrorHandler onError);
 
   // Calls `f` with the record under the shared lock, loading the file first if needed.

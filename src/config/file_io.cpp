@@ -8,6 +8,7 @@
 
 #include "config/file_io_platform.h"
 #include "config/path_join.h"
+#include "support/interruptions.h"
 
 namespace qc {
 namespace {
@@ -65,11 +66,34 @@ MaybeError MakeDirs(const std::string& dir, FileMode mode) {
   return std::nullopt;
 }
 
+MaybeError MakePrivateDirs(const std::string& root, const std::string& dir) {
+  if (MaybeError err = MakeDirs(dir, 0700)) return err;
+  const std::string top = CleanPath(root);
+  const std::string clean = CleanPath(dir);
+  const bool under = clean == top || (clean.starts_with(top) && clean[top.size()] == kPathSeparator);
+  if (!under) return Error("mkdir " + dir + ": not under " + root);
+  // From `root` down, each component of `dir` below it in turn.
+  std::string path = top;
+  size_t pos = top.size();
+  for (;;) {
+    std::optional<FileMode> mode = file_io_platform::PermissionBits(path);
+    if (mode != FileMode{0700}) {
+      if (int err = file_io_platform::SetPermissionBits(path, 0700)) return systemError("chmod", path, err);
+    }
+    if (pos >= clean.size()) return std::nullopt;
+    size_t end = clean.find(kPathSeparator, pos + 1);
+    if (end == std::string::npos) end = clean.size();
+    path = clean.substr(0, end);
+    pos = end;
+  }
+}
+
 MaybeError WriteFileAtomically(const std::string& path, std::string_view content, FileMode newFileMode) {
   const std::string target = writeTarget(path);
   const std::string dir = parentDir(target);
   const FileMode mode = file_io_platform::PermissionBits(target).value_or(newFileMode);
   const std::string tempPrefix = dir + kPathSeparator + "." + baseName(target) + ".tmp-";
+  const InterruptionsDeferred deferred;
   if (file_io_platform::Failure failed =
           file_io_platform::ReplaceThroughTemporary(tempPrefix, target, dir, content, mode)) {
     return systemError(failed.operation, path, failed.error);

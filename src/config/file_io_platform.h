@@ -33,6 +33,10 @@ bool IsSymbolicLink(const std::string& path);
 // The permission bits of the entry at `path`, when it can be queried.
 std::optional<FileMode> PermissionBits(const std::string& path);
 
+// Gives the entry at `path` (following symbolic links) the permission bits `mode`: 0, or the
+// system's error number.
+int SetPermissionBits(const std::string& path, FileMode mode);
+
 // Writes `content` to a new temporary file whose name starts with `tempPrefix` (in directory
 // `dir`), gives it `mode`, flushes it to stable storage, renames it over `target`, then
 // flushes `dir`. On failure the temporary file is removed; operations "open", "chmod",

@@ -77,6 +77,10 @@ std::optional<FileMode> PermissionBits(const std::string& path) {
   return static_cast<FileMode>(st.st_mode & 07777);
 }
 
+int SetPermissionBits(const std::string& path, FileMode mode) {
+  return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
 Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string& target, const std::string& dir,
                                 std::string_view content, FileMode mode) {
   std::string tmp = tempPrefix + "XXXXXX";

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "support/interruptions.h"
 #include "support/text_forms.h"
 
 namespace qc {
@@ -123,6 +124,8 @@ class DirectoryLocks {
 }  // namespace
 
 MaybeError ReplaceFiles(const std::vector<FileContent>& files) {
+  // Declared first, so it ends after every temporary file was renamed or removed.
+  const InterruptionsDeferred deferred;
   std::vector<std::unique_ptr<Pending>> pending;
   for (const FileContent& file : files) {
     pending.push_back(std::make_unique<Pending>(file));

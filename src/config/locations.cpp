@@ -14,14 +14,6 @@ std::string env(const char* name) {
 
 }  // namespace
 
-std::string UserHomeDir() {
-  std::string home = env("HOMEDRIVE") + env("HOMEPATH");
-  if (!home.empty()) return home;
-  home = env("HOME");
-  if (!home.empty()) return home;
-  return env("USERPROFILE");
-}
-
 std::string ConfigDir() {
   std::string base = env("HALCYRA_HOME");
   if (base.empty()) base = UserHomeDir();

@@ -7,8 +7,11 @@
 
 namespace qc {
 
-// "HOMEDRIVE" followed by "HOMEPATH" when that is not empty; else "HOME" when not empty;
-// else "USERPROFILE" (possibly empty).
+// The user's home directory; empty when none is known, and then no command may run (nothing
+// is read from or written to the working folder instead). Each platform has its own order of
+// the variables (locations_<platform>.cpp): on POSIX systems "HOME" when not empty, as every
+// POSIX program does; else "HOMEDRIVE" followed by "HOMEPATH" when that is not empty; else
+// "USERPROFILE".
 std::string UserHomeDir();
 // "HALCYRA_HOME" (when not empty) or the home, joined with ".halcyra".
 std::string ConfigDir();

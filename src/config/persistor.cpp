@@ -6,17 +6,28 @@
 
 namespace qc {
 
+Result<json::SortedJson> ParseLocalDocument(const std::string& path, std::string_view text) {
+  Result<json::SortedJson> result;
+  std::string parseError;
+  std::optional<json::SortedJson> doc = json::ParseNestedAtMost(text, kMaxLocalDocumentDepth, &parseError);
+  if (!doc) {
+    result.error = Error(path + ": " + parseError, kErrJson);
+    return result;
+  }
+  result.value = std::move(*doc);
+  return result;
+}
+
 MaybeError DiskPersistor::Load(json::SortedJson& retVal) {
   Result<std::string> text = ReadWholeFile(filePath_);
   if (text.error) return text.error;
-  std::string parseError;
-  std::optional<json::SortedJson> doc = json::Parse(text.value, &parseError);
-  if (!doc) return Error(filePath_ + ": " + parseError, kErrJson);
-  if (doc->is_null()) return std::nullopt;
-  if (doc->is_object() && retVal.is_object()) {
-    for (auto& [key, value] : doc->items()) retVal[key] = std::move(value);
+  Result<json::SortedJson> doc = ParseLocalDocument(filePath_, text.value);
+  if (doc.error) return doc.error;
+  if (doc.value.is_null()) return std::nullopt;
+  if (doc.value.is_object() && retVal.is_object()) {
+    for (auto& [key, value] : doc.value.items()) retVal[key] = std::move(value);
   } else {
-    retVal = std::move(*doc);
+    retVal = std::move(doc.value);
   }
   return std::nullopt;
 }

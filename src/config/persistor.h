@@ -1,7 +1,9 @@
 // Loading and saving one JSON file.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "support/error.h"
 #include "support/json.h"
@@ -9,6 +11,16 @@
 namespace qc {
 
 inline constexpr const char* kErrJson = "json";
+
+// The deepest nesting of lists and objects in a local configuration document (the plug-in's
+// settings, the host's and the Cloud Foundry CLI's configuration files). Real ones hold a few
+// levels; a deeper one is refused rather than read and rewritten at great length.
+inline constexpr size_t kMaxLocalDocumentDepth = 64;
+
+// The document of the local configuration file `path` whose content is `text`. Errors, kind
+// kErrJson, read "<path>: <parser text>", e.g. "<path>: the document is nested deeper than 64
+// levels".
+Result<json::SortedJson> ParseLocalDocument(const std::string& path, std::string_view text);
 
 class Persistor {
  public:

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string_view>
 
+#include "support/failure.h"
 #include "support/json.h"
 #include "support/text_forms.h"
 #include "terminal/console.h"
@@ -77,7 +78,16 @@ int Start(Plugin& plugin, int argc, char** argv) {
       WriteStderr(Textf("%v\n", {e.what()}));
       return 2;
     }
-    WriteStdout(encoded);  // one write, no newline; a write error still ends with status 0
+    // One write, no newline. A host that cannot get the answer is told by the exit status.
+    try {
+      WriteStdout(encoded);
+    } catch (const CommandFailure&) {
+      // The write error is read back below.
+    }
+    if (MaybeError failed = StdoutWriteError()) {
+      WriteStderr(failed->message + "\n");
+      return 1;
+    }
     return 0;
   }
   PluginMetadata metadata = plugin.GetMetadata();

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "config/file_io.h"
-#include "config/file_set.h"
+#include "config/locations.h"
+#include "config/path_join.h"
+#include "config/stored_set.h"
+#include "service/cert_check.h"
 #include "support/failure.h"
 #include "support/json.h"
 #include "support/text_forms.h"
@@ -40,27 +43,33 @@ StoredCerts StoreCertSet(const std::string& replyText, const std::string& dir, U
   struct Member {
     const char* key;
     const char* file;
+    FileMode mode;
   };
-  const Member members[] = {
-      {"ca_cert", "/ca.pem"}, {"server_cert", "/server.pem"}, {"user_cert", "/cert.pem"}, {"user_key", "/key.pem"}};
-  std::vector<FileContent> files;
+  // The private key is readable by its owner alone; nothing is writable but by the owner.
+  const Member members[] = {{"ca_cert", "ca.pem", 0644},
+                            {"server_cert", "server.pem", 0644},
+                            {"user_cert", "cert.pem", 0644},
+                            {"user_key", "key.pem", 0600}};
+  std::vector<StoredFile> files;
   for (const Member& m : members) {
     const std::string* text = textMember(*reply, m.key);
     if (!text || text->empty()) throw CommandFailure::Failed(kCertsFailed);
-    files.push_back(FileContent{dir + m.file, *text});
+    files.push_back(StoredFile{m.file, *text, m.mode});
   }
-  // The private key is readable by its owner alone, whatever the creation mask allows.
-  files.back().mode = 0600;
-  files.back().exactMode = true;
   const std::string* regHost = textMember(*reply, "reg_host");
   if (!regHost) throw CommandFailure::Failed(kCertsFailed);
+  // A set that would not work never takes the place of the one stored.
+  if (MaybeError unusable = CheckClientCertSet(files[0].content, files[2].content, files[3].content)) {
+    throw CommandFailure::Failed(Textf("The client certificates received cannot be used: %s.", {unusable->message}));
+  }
 
   // A directory that cannot be made is reported after the storing message, as a file that
-  // cannot be created would be.
-  MaybeError dirError = MakeDirs(dir, 0777);
+  // cannot be created would be. The directories that lead to the set are the owner's alone:
+  // whoever may change them may swap the set.
+  MaybeError dirError = MakePrivateDirs(DockerHome(), JoinPath({dir, ".."}));
   ui.Say(Textf("Client certificates are being stored in %s...", {dir}));
   if (dirError) throw CommandFailure::Failed(dirError->message);
-  if (MaybeError written = ReplaceFiles(files)) throw CommandFailure::Failed(written->message);
+  if (MaybeError written = ReplaceStoredSet(dir, files)) throw CommandFailure::Failed(written->message);
   return StoredCerts{dir + "/ca.pem", dir + "/cert.pem", dir + "/key.pem", *regHost};
 }
 

@@ -26,12 +26,17 @@ struct ServiceCa {
   std::shared_ptr<X509> cert;
 };
 
-// Reads certDir + "/cert.pem" and certDir + "/key.pem" and checks that the key belongs to the
-// certificate. Errors name the file and the reason ("open PATH: No such file or directory").
-Result<ClientKeyPair> LoadClientKeyPair(const std::string& certDir);
+// What a request is sent with, read as one stored set (config/stored_set.h), so the pair and
+// the CA always come from the same refresh.
+struct StoredCredentials {
+  // certDir + "/cert.pem" and certDir + "/key.pem", the key checked to belong to the
+  // certificate. Errors name the file and the reason ("open PATH: No such file or directory").
+  Result<ClientKeyPair> pair;
+  // certDir + "/ca.pem", checked to hold a PEM certificate.
+  Result<ServiceCa> ca;
+};
 
-// The service's CA certificate of certDir + "/ca.pem", checked to hold a PEM certificate.
-Result<ServiceCa> LoadServiceCa(const std::string& certDir);
+StoredCredentials LoadStoredCredentials(const std::string& certDir);
 
 // The connection settings shared by every service request: the pair presented, the CA trusted
 // alone (both handed to the connection decoded), never a proxy.

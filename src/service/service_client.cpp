@@ -43,17 +43,17 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   if (refusal_) return {{}, refusal_};
   if (MaybeError refused = checkCall(call)) return {{}, refused};
   TraceLine(trace_, "Cert: ", {"Load cert in " + certDir_});
-  Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir_);
-  if (!keyPair.ok()) {
-    auto cause = std::make_shared<const Error>(*keyPair.error);
+  StoredCredentials stored = LoadStoredCredentials(certDir_);
+  if (!stored.pair.ok()) {
+    auto cause = std::make_shared<const Error>(*stored.pair.error);
     return {{}, Error("Error on loading client key pair.", kKeyPairError, cause)};
   }
   TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
-  Result<ServiceCa> ca = LoadServiceCa(certDir_);
-  if (!ca.ok()) {
-    return {{}, Error(Textf("Error on loading the service's CA certificate: %v", {ca.error->message}), kCaError)};
+  if (!stored.ca.ok()) {
+    return {{}, Error(Textf("Error on loading the service's CA certificate: %v", {stored.ca.error->message}),
+                      kCaError)};
   }
-  return exchange(call, ServiceConnection(std::move(keyPair.value), std::move(ca.value)));
+  return exchange(call, ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value)));
 }
 
 Result<HttpResponse> ServiceClient::SendWithTrustedRoots(const ServiceCall& call) const {

@@ -24,6 +24,16 @@ struct CryptoLibrary {
   int (*X509_check_private_key)(const X509* cert, const EVP_PKEY* key);
   void (*ERR_clear_error)();
   int (*X509_STORE_add_cert)(X509_STORE* store, X509* cert);
+  // Checking that a certificate chains to a CA.
+  X509_STORE* (*X509_STORE_new)();
+  void (*X509_STORE_free)(X509_STORE* store);
+  int (*X509_STORE_set_flags)(X509_STORE* store, unsigned long flags);
+  X509_STORE_CTX* (*X509_STORE_CTX_new)();
+  void (*X509_STORE_CTX_free)(X509_STORE_CTX* ctx);
+  int (*X509_STORE_CTX_init)(X509_STORE_CTX* ctx, X509_STORE* store, X509* target, STACK_OF(X509) * untrusted);
+  int (*X509_verify_cert)(X509_STORE_CTX* ctx);
+  int (*X509_STORE_CTX_get_error)(const X509_STORE_CTX* ctx);
+  const char* (*X509_verify_cert_error_string)(long error);
   // libssl
   X509_STORE* (*SSL_CTX_get_cert_store)(const SSL_CTX* ctx);
   int (*SSL_CTX_use_certificate)(SSL_CTX* ctx, X509* cert);

@@ -1,8 +1,10 @@
 #include "support/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "support/utf8.h"
@@ -175,7 +177,8 @@ class RecordingParser : public nlohmann::detail::json_sax_dom_parser<SortedJson>
   using Base = nlohmann::detail::json_sax_dom_parser<SortedJson>;
 
  public:
-  explicit RecordingParser(SortedJson& root) : Base(root, false) {}
+  RecordingParser(SortedJson& root, size_t maxDepth, std::string depthMessage)
+      : Base(root, false), maxDepth_(maxDepth), depthMessage_(std::move(depthMessage)) {}
 
   bool start_object(std::size_t len) { return enter() && Base::start_object(len); }
   bool start_array(std::size_t len) { return enter() && Base::start_array(len); }
@@ -199,9 +202,9 @@ class RecordingParser : public nlohmann::detail::json_sax_dom_parser<SortedJson>
 
  private:
   bool enter() {
-    if (++depth_ <= kMaxDepth) return true;
+    if (++depth_ <= maxDepth_) return true;
     failed = true;
-    message = "exceeded max depth";
+    message = depthMessage_;
     return false;
   }
   bool leave() {
@@ -210,6 +213,8 @@ class RecordingParser : public nlohmann::detail::json_sax_dom_parser<SortedJson>
   }
 
   size_t depth_ = 0;
+  size_t maxDepth_;
+  std::string depthMessage_;
 };
 
 bool foldEqual(std::string_view a, std::string_view b) {
@@ -236,10 +241,14 @@ std::string Quote(std::string_view text) {
   return out;
 }
 
-std::optional<SortedJson> Parse(std::string_view text, std::string* error) {
+namespace {
+
+// Parses `text`, refusing documents nested deeper than `maxDepth` with `depthMessage`.
+std::optional<SortedJson> parse(std::string_view text, std::string* error, size_t maxDepth,
+                                std::string depthMessage) {
   std::string clean = replaceInvalidUtf8(text);
   SortedJson root;
-  RecordingParser sax(root);
+  RecordingParser sax(root, maxDepth, std::move(depthMessage));
   bool ok = SortedJson::sax_parse(clean.begin(), clean.end(), &sax, nlohmann::json::input_format_t::json,
                                   /*strict=*/true, /*ignore_comments=*/false);
   if (!ok || sax.failed) {
@@ -247,6 +256,17 @@ std::optional<SortedJson> Parse(std::string_view text, std::string* error) {
     return std::nullopt;
   }
   return root;
+}
+
+}  // namespace
+
+std::optional<SortedJson> Parse(std::string_view text, std::string* error) {
+  return parse(text, error, kMaxDepth, "exceeded max depth");
+}
+
+std::optional<SortedJson> ParseNestedAtMost(std::string_view text, size_t maxDepth, std::string* error) {
+  return parse(text, error, std::min(maxDepth, kMaxDepth),
+               "the document is nested deeper than " + std::to_string(std::min(maxDepth, kMaxDepth)) + " levels");
 }
 
 const SortedJson* Member(const SortedJson& obj, std::string_view key) {

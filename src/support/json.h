@@ -9,6 +9,7 @@
 // member or one of another type gives the zero value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,8 +31,13 @@ std::string Indented(const SortedJson& value);
 // A JSON string literal with the escapes above.
 std::string Quote(std::string_view text);
 
-// Parses a whole document; nullopt on a syntax error (message in *error when given).
+// Parses a whole document; nullopt on a syntax error (message in *error when given). A
+// document nested deeper than 10000 lists and objects is refused ("exceeded max depth").
 std::optional<SortedJson> Parse(std::string_view text, std::string* error = nullptr);
+
+// Parses like Parse, refusing documents nested deeper than `maxDepth` (at most Parse's limit)
+// with "the document is nested deeper than N levels".
+std::optional<SortedJson> ParseNestedAtMost(std::string_view text, size_t maxDepth, std::string* error = nullptr);
 
 // Lenient member look-up on an object; nullptr when absent or when `obj` is not an object.
 const SortedJson* Member(const SortedJson& obj, std::string_view key);

@@ -1,10 +1,15 @@
 // The console on POSIX systems: isatty, write(2) and the termios echo flag.
 #include "terminal/console.h"
 
-#include <cerrno>
-#include <cstring>
 #include <termios.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "support/failure.h"
 
 namespace qc {
 namespace {
@@ -29,23 +34,49 @@ class PosixConsole : public Console {
   bool queried_ = false;
 };
 
-}  // namespace
+// The system's error number of the first failed write to standard output; 0 while none failed.
+std::atomic<int> stdoutError{0};
 
-bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
-
-bool WriteFd(int fd, std::string_view text) {
+// Writes the whole text; 0, or the error number of the write that failed.
+int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
+    if (n == 0) return EIO;
     text.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return 0;
 }
 
-bool WriteStdout(std::string_view text) { return WriteFd(STDOUT_FILENO, text); }
+}  // namespace
+
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+bool WriteFd(int fd, std::string_view text) { return writeAll(fd, text) == 0; }
+
+bool TryWriteStdout(std::string_view text) {
+  if (stdoutError.load() != 0) return false;
+  const int err = writeAll(STDOUT_FILENO, text);
+  if (err == 0) return true;
+  int none = 0;
+  stdoutError.compare_exchange_strong(none, err);
+  return false;
+}
+
+void WriteStdout(std::string_view text) {
+  if (stdoutError.load() != 0) return;
+  if (!TryWriteStdout(text)) throw CommandFailure::Silent(1);
+}
+
+MaybeError StdoutWriteError() {
+  const int err = stdoutError.load();
+  if (err == 0) return std::nullopt;
+  return Error(std::string("Could not write to standard output: ") + std::strerror(err));
+}
+
 bool WriteStderr(std::string_view text) { return WriteFd(STDERR_FILENO, text); }
 
 std::unique_ptr<Console> NewConsole() { return std::make_unique<PosixConsole>(); }

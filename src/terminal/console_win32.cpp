@@ -5,6 +5,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
+
+#include "support/failure.h"
 #include "support/system_error_text.h"
 #include "support/utf16.h"
 #include "terminal/console.h"
@@ -41,41 +44,68 @@ bool isConsole(HANDLE h) {
   return ::GetConsoleMode(h, &mode) != 0;
 }
 
-void writeConsole(HANDLE h, std::string_view text) {
+// Each writer returns 0, or the last-error code of the write that failed.
+DWORD writeConsole(HANDLE h, std::string_view text) {
   std::u16string wide = Utf8ToUtf16(text);
   const char16_t* p = wide.data();
   size_t left = wide.size();
   while (left > 0) {
     DWORD n = 0;
     const DWORD chunk = static_cast<DWORD>(left < 8192 ? left : 8192);
-    if (!::WriteConsoleW(h, p, chunk, &n, nullptr) || n == 0) return;
+    if (!::WriteConsoleW(h, p, chunk, &n, nullptr)) return ::GetLastError();
+    if (n == 0) return ERROR_WRITE_FAULT;
     p += n;
     left -= n;
   }
+  return 0;
 }
 
-void writeHandle(HANDLE h, std::string_view text) {
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+DWORD writeHandle(HANDLE h, std::string_view text) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
   if (isConsole(h)) return writeConsole(h, text);
   while (!text.empty()) {
     DWORD n = 0;
     const DWORD chunk = static_cast<DWORD>(text.size() < (1u << 30) ? text.size() : (1u << 30));
-    if (!::WriteFile(h, text.data(), chunk, &n, nullptr) || n == 0) return;
+    if (!::WriteFile(h, text.data(), chunk, &n, nullptr)) return ::GetLastError();
+    if (n == 0) return ERROR_WRITE_FAULT;
     text.remove_prefix(n);
   }
+  return 0;
 }
+
+// The last-error code of the first failed write to standard output; 0 while none failed.
+std::atomic<DWORD> stdoutError{0};
 
 }  // namespace
 
 bool StdoutIsTerminal() { return isConsole(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-void WriteFd(int fd, std::string_view text) {
-  if (fd < 0) return;
-  writeHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), text);
+bool WriteFd(int fd, std::string_view text) {
+  if (fd < 0) return false;
+  return writeHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), text) == 0;
 }
 
-void WriteStdout(std::string_view text) { writeHandle(::GetStdHandle(STD_OUTPUT_HANDLE), text); }
-void WriteStderr(std::string_view text) { writeHandle(::GetStdHandle(STD_ERROR_HANDLE), text); }
+bool TryWriteStdout(std::string_view text) {
+  if (stdoutError.load() != 0) return false;
+  const DWORD err = writeHandle(::GetStdHandle(STD_OUTPUT_HANDLE), text);
+  if (err == 0) return true;
+  DWORD none = 0;
+  stdoutError.compare_exchange_strong(none, err);
+  return false;
+}
+
+void WriteStdout(std::string_view text) {
+  if (stdoutError.load() != 0) return;
+  if (!TryWriteStdout(text)) throw CommandFailure::Silent(1);
+}
+
+MaybeError StdoutWriteError() {
+  const DWORD err = stdoutError.load();
+  if (err == 0) return std::nullopt;
+  return Error("Could not write to standard output: " + SystemErrorText(err));
+}
+
+bool WriteStderr(std::string_view text) { return writeHandle(::GetStdHandle(STD_ERROR_HANDLE), text) == 0; }
 
 std::unique_ptr<Console> NewConsole() { return std::make_unique<WindowsConsole>(); }
 

@@ -1,18 +1,15 @@
 #include "terminal/service_text.h"
 
-#include <cstdio>
-
 #include "support/utf8.h"
 #include "terminal/console.h"
 
 namespace qc {
 namespace {
 
+// `digits` lowercase hexadecimal digits of `value`, most significant first.
 void appendHex(std::string& out, const char* prefix, unsigned value, int digits) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%0*x", digits, value);
   out += prefix;
-  out += buf;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += "0123456789abcdef"[(value >> shift) & 0xF];
 }
 
 void appendEscapedControl(std::string& out, char32_t cp) {

@@ -2,12 +2,14 @@
 #include <ostream>
 #include <streambuf>
 
+#include "support/failure.h"
 #include "terminal/console.h"
 
 namespace qc {
 namespace {
 
-// No put area: every character or block goes straight to WriteStdout.
+// No put area: every character or block goes straight to WriteStdout. The failure that
+// WriteStdout raises is caught by the stream, which turns bad.
 class StdoutBuf : public std::streambuf {
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -28,6 +30,12 @@ std::ostream& StdoutStream() {
   static StdoutBuf buf;
   static std::ostream stream(&buf);
   return stream;
+}
+
+void EndCommandIfBroken(std::ostream& out) {
+  if (!out.bad()) return;
+  out.clear();
+  throw CommandFailure::Silent(1);
 }
 
 }  // namespace qc

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "terminal/color.h"
+#include "terminal/console.h"
 
 namespace qc {
 namespace {
@@ -55,6 +56,7 @@ class PrintableTable : public Table {
     line += '\n';
     writer_.write(line.data(), static_cast<std::streamsize>(line.size()));
     writer_.flush();
+    EndCommandIfBroken(writer_);
   }
 
   std::ostream& writer_;

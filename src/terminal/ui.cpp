@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "support/failure.h"
 #include "terminal/color.h"
 #include "terminal/console.h"
 
@@ -47,7 +48,11 @@ class TerminalUi : public UI {
     struct Closing {
       TerminalUi& ui;
       ~Closing() {
-        ui.Say("");
+        try {
+          ui.Say("");
+        } catch (const CommandFailure&) {
+          // Output that failed is remembered and reported; the input mode must come back.
+        }
         ui.console_->RestoreInputMode();
       }
     } closing{*this};
@@ -77,6 +82,7 @@ class TerminalUi : public UI {
       out_.put('\n');
     }
     out_.flush();
+    EndCommandIfBroken(out_);
   }
 
   std::unique_ptr<Table> MakeTable(std::vector<std::string> headers) override {

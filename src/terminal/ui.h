@@ -33,7 +33,9 @@ class UI {
   virtual void Warn(std::string_view message) = 0;
 };
 
-// A UI over the given streams (borrowed, never closed). Each Say is one write.
+// A UI over the given streams (borrowed, never closed). Each Say is one write. Output that
+// cannot be written ends the command (CommandFailure::Silent(1), console.h), from Say, a
+// table's Print or a question alike.
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out);
 // The same with the console whose echo AskForPassword switches off.
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::unique_ptr<Console> console);

@@ -15,13 +15,15 @@ struct HomeCase {
   std::string want;
 };
 
-TEST(Locations, HomeFollowsDriveThenHomeThenProfile) {
+// On POSIX systems HOME comes first, as for every POSIX program; the desktop variables only
+// stand in for it.
+TEST(Locations, HomeFollowsHomeThenDriveThenProfile) {
   const std::vector<HomeCase> cases = {
-      {"drive and path", "C:", "/Users/ann", "/home/h", "/profile", "C:/Users/ann"},
-      {"drive alone, profile not consulted", "C:", std::nullopt, "", "/profile", "C:"},
-      {"path alone", std::nullopt, "/Users/ann", "/home/h", "/profile", "/Users/ann"},
-      {"home when drive and path are empty", "", "", "/home/h", "/profile", "/home/h"},
-      {"profile last", std::nullopt, std::nullopt, "", "/profile", "/profile"},
+      {"home before drive and path", "C:", "/Users/ann", "/home/h", "/profile", "/home/h"},
+      {"drive and path when home is empty", "C:", "/Users/ann", "", "/profile", "C:/Users/ann"},
+      {"drive alone, profile not consulted", "C:", std::nullopt, std::nullopt, "/profile", "C:"},
+      {"path alone", std::nullopt, "/Users/ann", std::nullopt, "/profile", "/Users/ann"},
+      {"profile last", "", "", "", "/profile", "/profile"},
       {"nothing set", std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""},
   };
   for (const HomeCase& c : cases) {

@@ -151,5 +151,32 @@ TEST(WriteFileAtomically, ReplacesTheTargetOfASymbolicLink) {
   EXPECT_EQ(ReadFile(tmp / "real.json"), "new");
 }
 
+// Local configuration files hold a few levels; one nested beyond the limit is refused, naming
+// the file, without touching what the caller holds.
+TEST(DiskPersistor, LoadRefusesDocumentsNestedBeyondTheLimit) {
+  TempDir tmp;
+  const std::string file = tmp / "config.json";
+  auto nested = [](size_t depth) {  // an object holding lists: `depth` levels in all
+    return "{\"deep\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  DiskPersistor p(file);
+  json::SortedJson loaded = {{"kept", true}};
+
+  WriteFile(file, nested(kMaxLocalDocumentDepth));
+  EXPECT_FALSE(p.Load(loaded));
+  EXPECT_TRUE(loaded.contains("deep"));
+
+  for (size_t depth : {kMaxLocalDocumentDepth + 1, size_t{9999}}) {
+    SCOPED_TRACE(depth);
+    loaded = {{"kept", true}};
+    WriteFile(file, nested(depth));
+    MaybeError err = p.Load(loaded);
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(err->message, file + ": the document is nested deeper than 64 levels");
+    EXPECT_EQ(err->kind, kErrJson);
+    EXPECT_EQ(loaded, (json::SortedJson{{"kept", true}}));
+  }
+}
+
 }  // namespace
 }  // namespace qc

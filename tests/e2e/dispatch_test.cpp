@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,6 +277,34 @@ TEST_F(Dispatch, AcceptedCommandsReachTheirHandler) {
     EXPECT_EQ(r.out.find("Incorrect Usage."), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("[https://127.0.0.1:8443/v3" + c.path + "]"), std::string::npos) << r.err;
   }
+}
+
+// Without a home directory every command is refused before anything is read or written: the
+// working folder, where the files would otherwise go, stays as it was, and nothing is asked of
+// the service.
+TEST_F(Dispatch, WithoutAHomeEveryCommandIsRefused) {
+  Sim sim(world);
+  const std::string work = world.root() + "/work";
+  std::filesystem::create_directories(work + "/.cf");
+  std::filesystem::copy_file(world.cfConfigPath(), work + "/.cf/config.json");
+  auto listing = [&] {
+    std::vector<std::string> paths;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(work)) paths.push_back(e.path().string());
+    return paths;
+  };
+  const std::vector<std::string> before = listing();
+  sim.admin("DELETE", "/admin/requests");
+  for (const Args& args : {Args{"init"}, Args{"volume", "list"}, Args{"ps"}, Args{"help"}}) {
+    SCOPED_TRACE(joined(args));
+    Args argv{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, QC_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult r = world.runProgram(argv, {{"HOME", World::unsetEnv}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "FAILED\nNo home directory is known: HOME is not set. Set HOME to your home directory and try "
+                     "again.\n");
+    EXPECT_EQ(listing(), before);
+  }
+  EXPECT_TRUE(nlohmann::json::parse(sim.admin("GET", "/admin/requests")).empty());
 }
 
 }  // namespace

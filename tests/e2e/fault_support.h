@@ -3,10 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,18 +39,21 @@ inline void expectFailedWithMessage(const RunResult& r) {
   EXPECT_NE(message.find_first_not_of(" \n"), std::string::npos) << "no message after FAILED";
 }
 
-// Every regular file and symbolic link under `dir`, by relative path, with its content.
+// Every regular file and symbolic link under `dir`, by relative path, with its content. A link
+// to a directory is followed: the files of the certificate directory show under its name (and
+// under the name of the directory it links to).
 inline std::map<std::string, std::string> snapshot(const std::string& dir) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> files;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::follow_directory_symlink, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory()) continue;
     if (!it->is_regular_file() && !it->is_symlink()) continue;
     std::ifstream in(it->path(), std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
-    files[fs::relative(it->path(), dir).string()] = ss.str();
+    files[it->path().lexically_relative(dir).string()] = ss.str();
   }
   return files;
 }
@@ -62,6 +69,19 @@ inline std::vector<std::string> changedFiles(const std::map<std::string, std::st
   for (const auto& [path, content] : after)
     if (!before.count(path)) changed.push_back(path);
   return changed;
+}
+
+// Whether `certPem` holds a certificate whose public key matches the private key of `keyPem`.
+inline bool matchingPair(const std::string& certPem, const std::string& keyPem) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())),
+                                                    BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())),
+                                                   BIO_free);
+  std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr),
+                                                   X509_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+  return cert && key && X509_check_private_key(cert.get(), key.get()) == 1;
 }
 
 inline const std::string kCertDir = ".vyx/certs/127.0.0.1";

@@ -304,5 +304,97 @@ TEST(InitTest, HomeWithBlanksAndQuotesGivesAWorkingWrapper) {
                                                  "-H=127.0.0.1:8443", "ps", "-a"));
 }
 
+// Whatever the file-creation mask, what init writes is its owner's alone to change: the
+// directories 0700, the key 0600, the other certificate files 0644, the wrapper 0755. A Docker
+// home that an earlier run left open to others is closed.
+TEST(InitTest, FilesAreTheOwnersWhateverTheMask) {
+  World w;
+  Sim sim(w);
+  w.addCfScript();
+  w.loginCf();
+  w.addDockerScript();
+  const std::string vyx = w.home() + "/.vyx", dir = vyx + "/certs/127.0.0.1";
+  for (const char* mask : {"000", "022", "077"}) {
+    SCOPED_TRACE(std::string("umask ") + mask);
+    std::filesystem::remove_all(vyx);
+    std::filesystem::create_directories(vyx + "/certs");
+    for (const std::string& open : {vyx, vyx + "/certs"}) ::chmod(open.c_str(), 0777);
+    RunResult r = w.runProgram({"/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" init", QC_BIN});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::pair<std::string, mode_t> modes[] = {
+        {vyx, 0700},          {vyx + "/certs", 0700},     {dir, 0700},
+        {dir + "/ca.pem", 0644}, {dir + "/server.pem", 0644}, {dir + "/cert.pem", 0644},
+        {dir + "/key.pem", 0600}, {vyx + "/qel-containers.sh", 0755}};
+    for (const auto& [path, mode] : modes) EXPECT_EQ(modeOf(path), mode) << path;
+    // Nothing the plug-in wrote, settings included, may be changed by group or others.
+    for (const std::string& top : {vyx, w.home() + "/.halcyra"}) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        if (entry.is_symlink()) continue;  // a link's own bits mean nothing; its target is checked
+        EXPECT_EQ(modeOf(entry.path().string()) & 022, 0u) << entry.path();
+      }
+    }
+  }
+}
+
+// A refresh reply whose set would not work never replaces the stored one: init says what is
+// wrong before it stores anything, ends with status 1, and the commands go on with the set
+// stored before.
+TEST(InitTest, UnusableCertificateSetKeepsTheStoredOne) {
+  World w;
+  Sim sim(w, {"--namespace", "team"});
+  ASSERT_EQ(sim.init().status, 0);
+  const Json issued = Json::parse(sim.admin("POST", "/admin/client-cert"));
+  const Json other = Json::parse(sim.admin("POST", "/admin/client-cert"));
+  const std::string dir = w.home() + "/.vyx/certs/127.0.0.1";
+  struct Case {
+    const char* member;
+    std::string value;
+    std::string problem;
+  } cases[] = {
+      {"user_key", other["user_key"].get<std::string>(), "the private key (user_key) does not belong to the client certificate (user_cert)"},
+      {"user_cert", "not a certificate", "the client certificate (user_cert) is not a PEM certificate"},
+      {"user_key", "-----BEGIN PRIVATE KEY-----\nbm90IGEga2V5\n-----END PRIVATE KEY-----\n",
+       "the private key (user_key) is not an unencrypted PEM private key"},
+      {"ca_cert", "not a certificate", "the CA certificate (ca_cert) is not a PEM certificate"},
+      {"ca_cert", other["user_cert"].get<std::string>(), "the client certificate (user_cert) is not signed by the CA certificate (ca_cert): "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const std::string certBefore = w.readFile(dir + "/cert.pem"), keyBefore = w.readFile(dir + "/key.pem");
+    Json reply = issued;
+    reply[c.member] = c.value;
+    refreshAnswers(sim, 201, reply.dump());
+    RunResult r = w.run({"init"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, StartsWith(std::string(kRetrieving) +
+                                  "FAILED\nThe client certificates received cannot be used: " + c.problem));
+    EXPECT_THAT(r.out, Not(HasSubstr("stored in")));
+    EXPECT_EQ(w.readFile(dir + "/cert.pem"), certBefore);
+    EXPECT_EQ(w.readFile(dir + "/key.pem"), keyBefore);
+    RunResult next = w.run({"namespace", "get"});
+    EXPECT_EQ(next.status, 0) << next.out;
+  }
+}
+
+// A failed init keeps the registry host that the last good one stored; the commands that name
+// images go on using it.
+TEST(InitTest, FailedRefreshKeepsTheStoredRegistryHost) {
+  World w;
+  Sim sim(w, {"--reg-host", "real-registry.example"});
+  ASSERT_EQ(sim.init().status, 0);
+  ASSERT_EQ(storedRegHost(w), "real-registry.example");
+  refreshAnswers(sim, 500, "down");
+  RunResult failed = w.run({"init"});
+  EXPECT_EQ(failed.status, 1) << failed.out;
+  EXPECT_EQ(storedRegHost(w), "real-registry.example");
+
+  sim.admin("DELETE", "/admin/requests");
+  ASSERT_EQ(w.run({"group", "create", "--name", "web", "ubuntu"}).status, 0);
+  std::string body;
+  for (const Json& request : Json::parse(sim.admin("GET", "/admin/requests")))
+    if (request.value("path", "") == "/v3/containers/groups") body = request.value("body", "");
+  EXPECT_THAT(body, HasSubstr("\"Image\":\"real-registry.example/ubuntu\""));
+}
+
 }  // namespace
 }  // namespace e2e

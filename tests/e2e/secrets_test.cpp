@@ -99,8 +99,11 @@ TEST_F(Secrets, NeverLeaveTheirPlace) {
   const std::string trace = world.readFile(world.root() + "/trace.log");
   places.push_back({"trace file", trace});
   places.push_back({"child command lines", world.readFile(world.root() + "/argv.log")});
+  // key.pem shows under the certificate directory's name and under the directory it links to.
+  const std::string setDir = fs::read_symlink(world.home() + "/" + kCertDir).string();
   for (const auto& [path, content] : snapshot(world.home()))
-    if (path != kCertDir + "/key.pem") places.push_back({"HOME/" + path, content});
+    if (path != kCertDir + "/key.pem" && path != ".vyx/certs/" + setDir + "/key.pem")
+      places.push_back({"HOME/" + path, content});
   for (const auto& [what, secret] : secrets)
     for (const auto& [place, text] : places) EXPECT_FALSE(contains(text, secret)) << what << " found in " << place;
 

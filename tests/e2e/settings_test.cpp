@@ -89,5 +89,37 @@ TEST_F(Settings, DebugValueFollowsTheVerboseSwitch) {
   EXPECT_NE(verbose.find("true"), std::string::npos) << verbose;
 }
 
+// Local configuration files nested beyond any sensible depth stop the command with a message
+// naming the file, which is left as it is; one as deep as allowed is read.
+TEST_F(Settings, DeeplyNestedConfigurationFilesAreRefused) {
+  Sim sim(world);
+  ASSERT_EQ(sim.init().status, 0);
+  // `doc` with a member holding lists, `depth` levels in all.
+  auto deepened = [](const std::string& doc, size_t depth) {
+    nlohmann::json parsed = nlohmann::json::parse(doc);
+    std::string text = parsed.dump();
+    text.pop_back();
+    return text + ",\"deep\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  const std::string settingsFile = world.home() + "/" + kSettingsFile;
+  const std::string files[] = {settingsFile, world.cfConfigPath()};
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const std::string original = world.readFile(file);
+    for (size_t depth : {size_t{65}, size_t{9999}}) {
+      const std::string deep = deepened(original, depth);
+      world.writeFile(file, deep);
+      RunResult r = world.run({"init"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.out.find(file + ": the document is nested deeper than 64 levels\n"), std::string::npos) << r.out;
+      EXPECT_TRUE(world.readFile(file) == deep) << "the file was rewritten";
+    }
+    world.writeFile(file, deepened(original, 64));
+    RunResult atTheLimit = world.run({"init"});
+    EXPECT_EQ(atTheLimit.status, 0) << atTheLimit.out;
+    world.writeFile(file, original);
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -14,6 +14,7 @@
 #include "terminal/ui.h"
 #include "support/json.h"
 #include "temp_home.h"
+#include "test_pki.h"
 
 namespace qc {
 namespace {
@@ -22,13 +23,16 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::TempHome;
 
-json::SortedJson fullReply() {
-  return {{"ca_cert", "-----CA-----\n"},
-          {"server_cert", "server\r\nbytes"},
-          {"user_cert", "user cert without final newline"},
-          {"user_key", "-----KEY-----\nsecret"},
-          {"reg_host", "registry.example"},
-          {"other", "ignored"}};
+// A usable set issued by a test CA; the server certificate is stored as it is, unchecked.
+const json::SortedJson& fullReply() {
+  static const json::SortedJson reply = [] {
+    testing::TestCa ca;
+    testing::KeyAndCert client = ca.issue("client");
+    return json::SortedJson{{"ca_cert", ca.certPem()},     {"server_cert", "server\r\nbytes"},
+                            {"user_cert", client.certPem}, {"user_key", client.keyPem},
+                            {"reg_host", "registry.example"}, {"other", "ignored"}};
+  }();
+  return reply;
 }
 
 // Stores a reply in the directory of `host`, keeping what the UI said and the failure's text
@@ -95,7 +99,7 @@ TEST(CertsTest, SecondStoreReplacesTheFirstAndTightensTheKey) {
   TempHome::write(dir + "/key.pem", "an old, much longer key that must not leave a tail behind");
   ::chmod((dir + "/key.pem").c_str(), 0644);
   ASSERT_EQ(store(json::Compact(fullReply()), "https://svc.example").failure, "");
-  EXPECT_EQ(TempHome::read(dir + "/key.pem"), "-----KEY-----\nsecret");
+  EXPECT_EQ(TempHome::read(dir + "/key.pem"), fullReply()["user_key"].get<std::string>());
   EXPECT_EQ(modeOf(dir + "/key.pem"), 0600u);
 }
 
@@ -151,7 +155,7 @@ TEST(CertsTest, TraceFormOfTheReplyHidesThePrivateKey) {
   json::SortedJson reply = fullReply();
   reply["User_Key"] = "second spelling";
   const std::string masked = MaskedCertReply(json::Compact(reply));
-  EXPECT_THAT(masked, Not(HasSubstr("secret")));
+  EXPECT_THAT(masked, Not(HasSubstr("PRIVATE KEY")));
   EXPECT_THAT(masked, Not(HasSubstr("second spelling")));
   EXPECT_THAT(masked, HasSubstr("[PRIVATE DATA HIDDEN]"));
   EXPECT_THAT(masked, HasSubstr("registry.example"));

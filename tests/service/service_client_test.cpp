@@ -83,7 +83,7 @@ TEST(ServiceClientTest, KeyPairIsCheckedAsAMatchingPair) {
     TempHome home;
     if (c.cert != "<none>") TempHome::write(home.path() + "/cert.pem", c.cert);
     if (c.key != "<none>") TempHome::write(home.path() + "/key.pem", c.key);
-    Result<ClientKeyPair> pair = LoadClientKeyPair(home.path());
+    Result<ClientKeyPair> pair = LoadStoredCredentials(home.path()).pair;
     if (*c.error == '\0') {
       ASSERT_TRUE(pair.ok()) << pair.error->message;
       EXPECT_EQ(pair.value.certPem, c.cert);

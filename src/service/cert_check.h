@@ -1,0 +1,20 @@
+// The check of a client certificate set before it is stored: a set that would not work must
+// never take the place of one that does.
+#pragma once
+
+#include <string>
+
+#include "support/error.h"
+
+namespace qc {
+
+// Nothing when the set can be used: the CA and the client certificate are PEM certificates,
+// the private key is an unencrypted PEM key that belongs to the client certificate, and the
+// client certificate is signed by a certificate of the CA text (which is trusted as it is, a
+// root or not). Validity dates are not checked: the local clock may lag the service's.
+// Otherwise what is wrong, naming the reply's members ("the private key (user_key) does not
+// belong to the client certificate (user_cert)"), without a final full stop; or the error of
+// loading OpenSSL.
+MaybeError CheckClientCertSet(const std::string& caPem, const std::string& certPem, const std::string& keyPem);
+
+}  // namespace qc
