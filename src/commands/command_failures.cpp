@@ -26,7 +26,13 @@ CommandFailure NotInitialized() {
                                        {CommandColor(std::string(kCommandPrefix) + " init")}));
 }
 
-std::string BodyFailureText(const HttpResponse& response) { return "\n" + ServiceText(response.body) + "\n"; }
+// Built by appending: GCC 12 at -O3 reports a false overlap for "\n" + text + "\n".
+std::string BodyFailureText(const HttpResponse& response) {
+  std::string text = "\n";
+  text += ServiceText(response.body);
+  text += '\n';
+  return text;
+}
 
 CommandFailure BodyFailure(const HttpResponse& response) { return CommandFailure::Failed(BodyFailureText(response)); }
 
