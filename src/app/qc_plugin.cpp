@@ -4,12 +4,14 @@
 #include <exception>
 #include <optional>
 
+#include "app/early_connections.h"
 #include "commands/command_table.h"
 #include "config/guards.h"
 #include "config/locations.h"
 #include "plugin/version_check.h"
 #include "service/address.h"
 #include "service/service_client.h"
+#include "service/service_connections.h"
 #include "support/environment.h"
 #include "support/failure.h"
 #include "support/text_forms.h"
@@ -70,12 +72,19 @@ int report(UI& ui, const CommandFailure& failure) {
 PluginMetadata QcPlugin::GetMetadata() const { return Metadata(); }
 
 int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& commandLine) {
+  // Outlives the command's failure report: connections opened for nothing close after it.
+  ServiceConnections connections;
   try {
     Args args = commandLine;
-    // A command that will talk to the service loads the HTTPS libraries while "cf -v" runs, so
-    // the dynamic loader's work overlaps the check instead of following it.
+    // A command that will talk to the service loads the HTTPS libraries and opens the
+    // connections of its first requests while "cf -v" runs, so the loader's work and the
+    // network's round trips overlap the check instead of following it.
     const bool loadsLibraries = !args.empty() && CommandFor(args[0]).needs.serviceLibraries;
-    CheckCfVersion(loadsLibraries ? PreloadHttpsLibraries : std::function<void()>());
+    const auto meanwhile = [&] {
+      PreloadHttpsLibraries();
+      OpenExpectedConnections(CommandFor(args[0]), args, connections, trace_);
+    };
+    CheckCfVersion(loadsLibraries ? meanwhile : std::function<void()>());
     if (args.empty()) {
       throw CommandFailure::Message(Textf("No command given. Use '%s' to see the available commands.",
                                           {CommandColor(std::string(kCommandPrefix) + " help")}));
@@ -87,13 +96,13 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
     }
 
     const CommandEntry& entry = CommandFor(args[0]);
-    CommandContext ctx{entry, args, ui_, trace_, context, GetMetadata(), {}, nullptr};
+    CommandContext ctx{entry, args, ui_, trace_, context, GetMetadata(), {}, nullptr, &connections};
     std::optional<ServiceClient> service;
     if (entry.needs.login) {
       PanicOnNoEndpoint(context, ui_);
       PanicOnNotLoggedIn(context, ui_);
       ctx.host = readHostValues(context);
-      service.emplace(CertDirectory(ctx.host.service), trace_);
+      service.emplace(CertDirectory(ctx.host.service), trace_, &connections);
       ctx.service = &*service;
     }
     const Handler handler = pickHandler(entry, args);

@@ -8,14 +8,29 @@
 namespace qc {
 
 std::string ServiceUrl(const CommandContext& ctx, const std::string& resourcePath) {
-  return ApiUrl(ctx.host.service, resourcePath);
+  return ServiceUrl(ctx.host, resourcePath);
 }
 
-Headers LoginHeaders(const CommandContext& ctx) {
+std::string ServiceUrl(const HostValues& host, const std::string& resourcePath) {
+  return ApiUrl(host.service, resourcePath);
+}
+
+Headers LoginHeaders(const CommandContext& ctx) { return LoginHeaders(ctx.host); }
+
+Headers LoginHeaders(const HostValues& host) {
   Headers headers;
-  if (!ctx.host.token.empty()) headers.emplace_back("X-Auth-Token", ctx.host.token);
-  if (!ctx.host.spaceId.empty()) headers.emplace_back("X-Auth-Project-Id", ctx.host.spaceId);
+  if (!host.token.empty()) headers.emplace_back("X-Auth-Token", host.token);
+  if (!host.spaceId.empty()) headers.emplace_back("X-Auth-Project-Id", host.spaceId);
   return headers;
+}
+
+ServiceCall LoginCall(const HostValues& host, const std::string& method, const std::string& resourcePath) {
+  ServiceCall call;
+  call.method = method;
+  call.url = ServiceUrl(host, resourcePath);
+  call.headers = LoginHeaders(host);
+  call.secretHeaders = {"X-Auth-Token"};
+  return call;
 }
 
 HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call) {
@@ -26,12 +41,7 @@ HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call) {
 
 HttpResponse CallService(const CommandContext& ctx, const std::string& method, const std::string& resourcePath,
                          int successCode, const Refusal& refusal) {
-  ServiceCall call;
-  call.method = method;
-  call.url = ServiceUrl(ctx, resourcePath);
-  call.headers = LoginHeaders(ctx);
-  call.secretHeaders = {"X-Auth-Token"};
-  HttpResponse response = SendOrFail(ctx, call);
+  HttpResponse response = SendOrFail(ctx, LoginCall(ctx.host, method, resourcePath));
   if (response.code == successCode) return response;
   if (response.code == 401) throw LoginExpired();
   if (std::find(refusal.codes.begin(), refusal.codes.end(), response.code) != refusal.codes.end()) {

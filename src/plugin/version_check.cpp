@@ -9,6 +9,7 @@
 #include "support/failure.h"
 #include "support/process.h"
 #include "support/text_forms.h"
+#include "support/time_limits.h"
 #include "terminal/color.h"
 
 namespace qc {
@@ -105,9 +106,12 @@ bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace) {
   options.in = StreamMode::Discard;
   options.out = StreamMode::Capture;
   options.err = StreamMode::Discard;
+  // A fetch that hangs (a host that never answers) is ended: curl's own limits are minutes.
+  options.timeLimit = CurrentTimeLimits().versionFetch;
   ProcessResult fetched = RunProcess({"curl", settings::kVersionFileUrl}, options);
-  // No curl, no network or an error page all leave the build unknown, which counts as current.
-  std::string body = fetched.started && fetched.exitStatus == 0 ? fetched.output : "";
+  // No curl, no network, an error page or no answer in time all leave the build unknown,
+  // which counts as current.
+  std::string body = fetched.started && !fetched.timedOut && fetched.exitStatus == 0 ? fetched.output : "";
   std::string buildText = VersionFileBuildText(body);
   TraceLine(trace, "Build Num(str)", {buildText});
   int64_t build = ParseBuildNumber(buildText);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "service/client_key_pair.h"
+#include "service/service_connections.h"
 #include "support/crypto_library.h"
 #include "support/curl_library.h"
 #include "support/text_forms.h"
@@ -12,7 +13,29 @@
 
 namespace qc {
 
-ServiceClient::ServiceClient(std::string certDir, Printer& trace) : certDir_(std::move(certDir)), trace_(trace) {}
+namespace {
+
+// What a connection of each kind is set up with: requests share connections only when this
+// is the same.
+constexpr const char* kTrustedRootsKey = "trusted roots, environment proxies";
+
+std::string clientKey(const ClientKeyPair& pair, const ServiceCa& ca) {
+  return "client certificate\n" + pair.certPem + pair.keyPem + ca.pem;
+}
+
+// The request of `call` on top of the connection settings.
+HttpRequest withCall(HttpRequest request, const ServiceCall& call) {
+  request.method = call.method;
+  request.url = call.url;
+  request.headers = call.headers;
+  request.body = call.body;
+  return request;
+}
+
+}  // namespace
+
+ServiceClient::ServiceClient(std::string certDir, Printer& trace, ServiceConnections* connections)
+    : certDir_(std::move(certDir)), trace_(trace), connections_(connections) {}
 
 Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   TraceLine(trace_, "Cert: ", {"Load cert in " + certDir_});
@@ -26,22 +49,43 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   if (!ca.ok()) {
     return {{}, Error(Textf("Error on loading the service's CA certificate: %v", {ca.error->message}), kCaError)};
   }
-  return exchange(call, ServiceConnection(std::move(keyPair.value), std::move(ca.value)));
+  const std::string key = clientKey(keyPair.value, ca.value);
+  HttpRequest request = ServiceConnection(std::move(keyPair.value), std::move(ca.value));
+  request.poolKey = key;
+  return exchange(call, std::move(request));
 }
 
 Result<HttpResponse> ServiceClient::SendWithTrustedRoots(const ServiceCall& call) const {
   HttpRequest request;
   request.useSystemRoots = true;
   request.useEnvProxy = true;
+  request.poolKey = kTrustedRootsKey;
   return exchange(call, std::move(request));
 }
 
+void ServiceClient::OpenAhead(const ServiceCall& call) const {
+  if (!connections_) return;
+  Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir_);
+  Result<ServiceCa> ca = keyPair.ok() ? LoadServiceCa(certDir_) : Result<ServiceCa>{};
+  if (!keyPair.ok() || !ca.ok()) return;
+  const std::string key = clientKey(keyPair.value, ca.value);
+  HttpRequest request = ServiceConnection(std::move(keyPair.value), std::move(ca.value));
+  request.poolKey = key;
+  connections_->OpenAhead(withCall(std::move(request), call));
+}
+
+void ServiceClient::OpenAheadWithTrustedRoots(const ServiceCall& call) const {
+  if (!connections_) return;
+  HttpRequest request;
+  request.useSystemRoots = true;
+  request.useEnvProxy = true;
+  request.poolKey = kTrustedRootsKey;
+  connections_->OpenAhead(withCall(std::move(request), call));
+}
+
 Result<HttpResponse> ServiceClient::exchange(const ServiceCall& call, HttpRequest request) const {
-  request.method = call.method;
-  request.url = call.url;
-  request.headers = call.headers;
-  request.body = call.body;
-  Result<HttpResponse> sent = SendHttp(request);
+  request = withCall(std::move(request), call);
+  Result<HttpResponse> sent = connections_ ? connections_->Send(std::move(request)) : SendHttp(request);
   if (!sent.ok()) return sent;
   TraceLine(trace_, "Url", {call.url});
   TraceLine(trace_, "Request Header", {HeadersTrace(call.headers, call.secretHeaders)});

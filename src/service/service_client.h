@@ -3,7 +3,8 @@
 // sent, the server checked against the set's CA alone, never a proxy), or, for the certificate
 // refresh that comes before any set exists, against the trusted roots with the environment's
 // proxies. Each exchange is traced under the same labels. A client is safe to use from several
-// threads at once.
+// threads at once. Given the run's connections, its requests reuse open connections of the
+// same identity, and a request can have its connection opened ahead of time (Open...).
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@
 namespace qc {
 
 class Printer;
+class ServiceConnections;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -36,8 +38,9 @@ inline constexpr const char* kCaError = "ca";
 
 class ServiceClient {
  public:
-  // Calls made with the set stored in `certDir`.
-  ServiceClient(std::string certDir, Printer& trace);
+  // Calls made with the set stored in `certDir`; over the run's `connections` when given,
+  // else each on a new connection of its own.
+  ServiceClient(std::string certDir, Printer& trace, ServiceConnections* connections = nullptr);
 
   const std::string& certDir() const { return certDir_; }
 
@@ -50,11 +53,18 @@ class ServiceClient {
   // SSL_CERT_DIR when set) and using the environment's proxies.
   Result<HttpResponse> SendWithTrustedRoots(const ServiceCall& call) const;
 
+  // Opens the connection of a call that Send (or SendWithTrustedRoots) is expected to make
+  // shortly, sending nothing: the call goes when the same call is sent. Silent: a key pair or
+  // CA that cannot be used opens nothing and is reported by Send as usual. Needs connections.
+  void OpenAhead(const ServiceCall& call) const;
+  void OpenAheadWithTrustedRoots(const ServiceCall& call) const;
+
  private:
   Result<HttpResponse> exchange(const ServiceCall& call, HttpRequest request) const;
 
   std::string certDir_;
   Printer& trace_;
+  ServiceConnections* connections_;
 };
 
 // Loads the libraries that requests use (libcurl, OpenSSL) ahead of the first request. A load

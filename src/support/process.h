@@ -1,7 +1,9 @@
 // Running outside programs found through PATH (posix_spawnp on this platform).
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ struct ProcessOptions {
   // Work of the caller's done while the program runs: called once the program has started,
   // before its input is written and its output read (the program waits for both meanwhile).
   std::function<void()> whileRunning;
+  // When set, a program still running this long after its start is killed: what it wrote so
+  // far is kept and `timedOut` is set.
+  std::optional<std::chrono::milliseconds> timeLimit;
 };
 
 struct ProcessResult {
@@ -31,6 +36,7 @@ struct ProcessResult {
   std::string startError;  // the system's message when the program could not start
   int exitStatus = -1;     // exit status, or 128+signal when killed by a signal
   std::string output;      // captured output
+  bool timedOut = false;   // killed when its time limit ran out
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

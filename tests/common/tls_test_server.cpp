@@ -39,7 +39,9 @@ struct TlsTestServer::Impl {
   int listenFd = -1;
   int port = 0;
   std::string response;
+  bool keepAlive = false;
   std::thread thread;
+  std::vector<std::thread> workers;
   mutable std::mutex mutex;
   std::vector<ReceivedRequest> requests;
   int connections = 0;
@@ -52,8 +54,17 @@ struct TlsTestServer::Impl {
         std::lock_guard<std::mutex> lock(mutex);
         ++connections;
       }
-      handle(fd);
-      ::close(fd);
+      if (!keepAlive) {
+        handle(fd);
+        ::close(fd);
+        continue;
+      }
+      // A kept connection waits for its client's next request: the others get threads.
+      std::lock_guard<std::mutex> lock(mutex);
+      workers.emplace_back([this, fd] {
+        handle(fd);
+        ::close(fd);
+      });
     }
   }
 
@@ -68,13 +79,18 @@ struct TlsTestServer::Impl {
         request.clientSubject = name;
         X509_free(peer);
       }
-      if (readRequest(ssl, request)) {
+      while (readRequest(ssl, request)) {
         {
           std::lock_guard<std::mutex> lock(mutex);
           requests.push_back(request);
         }
         SSL_write(ssl, response.data(), static_cast<int>(response.size()));
-        SSL_shutdown(ssl);
+        if (!keepAlive) {
+          SSL_shutdown(ssl);
+          break;
+        }
+        request.head.clear();
+        request.body.clear();
       }
     }
     ERR_clear_error();
@@ -106,9 +122,11 @@ struct TlsTestServer::Impl {
   }
 };
 
-TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const std::string& clientCaPem)
+TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const std::string& clientCaPem,
+                             bool keepAlive)
     : impl_(std::make_unique<Impl>()) {
   impl_->response = std::move(rawResponse);
+  impl_->keepAlive = keepAlive;
   // A client that hangs up early must not end the test process.
   std::signal(SIGPIPE, SIG_IGN);
   impl_->ctx = SSL_CTX_new(TLS_server_method());
@@ -141,6 +159,7 @@ TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawRespon
 TlsTestServer::~TlsTestServer() {
   ::shutdown(impl_->listenFd, SHUT_RDWR);
   impl_->thread.join();
+  for (std::thread& worker : impl_->workers) worker.join();
   ::close(impl_->listenFd);
   SSL_CTX_free(impl_->ctx);
 }

@@ -1,5 +1,8 @@
 // A one-thread HTTPS server on 127.0.0.1 for tests of the client side: it answers every
-// connection with the same raw bytes and records what it received.
+// request with the same raw bytes and records what it received. It serves one connection at a
+// time: one request each, or with `keepAlive` every request the client sends until it hangs up
+// (the raw response must then announce its length; each connection gets a thread, and the
+// clients must hang up before the server goes).
 #pragma once
 
 #include <memory>
@@ -19,7 +22,8 @@ struct ReceivedRequest {
 class TlsTestServer {
  public:
   // `clientCaPem` not empty: a client certificate issued by that CA is required.
-  TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const std::string& clientCaPem = "");
+  TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const std::string& clientCaPem = "",
+                bool keepAlive = false);
   ~TlsTestServer();
   TlsTestServer(const TlsTestServer&) = delete;
   TlsTestServer& operator=(const TlsTestServer&) = delete;

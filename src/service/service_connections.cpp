@@ -1,0 +1,39 @@
+#include "service/service_connections.h"
+
+#include <utility>
+
+namespace qc {
+
+ServiceConnections::~ServiceConnections() { CloseUnclaimed(); }
+
+void ServiceConnections::OpenAhead(HttpRequest request) {
+  request.pool = &pool_;
+  auto exchange = std::make_unique<ExchangeAhead>(std::move(request));
+  std::lock_guard<std::mutex> lock(mutex_);
+  ahead_.push_back({std::move(exchange), false});
+}
+
+Result<HttpResponse> ServiceConnections::Send(HttpRequest request) {
+  request.pool = &pool_;
+  ExchangeAhead* claimed = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Ahead& ahead : ahead_) {
+      if (ahead.claimed || !ahead.exchange->Matches(request)) continue;
+      ahead.claimed = true;
+      claimed = ahead.exchange.get();
+      break;
+    }
+  }
+  if (claimed && claimed->Fresh()) return claimed->Send();
+  if (claimed) claimed->Close();
+  return SendHttp(request);
+}
+
+void ServiceConnections::CloseUnclaimed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Ahead& ahead : ahead_)
+    if (!ahead.claimed) ahead.exchange->Close();
+}
+
+}  // namespace qc
