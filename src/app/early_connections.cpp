@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "config/cf_config.h"
 #include "config/locations.h"
@@ -39,11 +40,12 @@ void OpenExpectedConnections(const CommandEntry& entry, Args args, ServiceConnec
     if (args.size() >= 2 && (args[1] == "-v" || args[1] == "--verbose")) args.erase(args.begin() + 1);
     const std::optional<HostValues> host = hostValuesAhead();
     if (!host) return;
+    std::vector<ServiceCall> withCertificates, withTrustedRoots;
+    for (ExpectedCall& expected : entry.expectedCalls(args, *host))
+      (expected.trustedRoots ? withTrustedRoots : withCertificates).push_back(std::move(expected.call));
     const ServiceClient client(CertDirectory(host->service), trace, &connections);
-    for (const ExpectedCall& expected : entry.expectedCalls(args, *host)) {
-      if (expected.trustedRoots) client.OpenAheadWithTrustedRoots(expected.call);
-      else client.OpenAhead(expected.call);
-    }
+    client.OpenAheadWithTrustedRoots(withTrustedRoots);
+    client.OpenAhead(withCertificates);
   } catch (const std::exception&) {
     // Whatever failed here fails again where the command gets to it, and is reported there.
   }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "config/file_io.h"
 #include "service/client_key_pair.h"
 #include "service/service_connections.h"
 #include "support/crypto_library.h"
@@ -19,9 +20,11 @@ namespace {
 // is the same.
 constexpr const char* kTrustedRootsKey = "trusted roots, environment proxies";
 
-std::string clientKey(const ClientKeyPair& pair, const ServiceCa& ca) {
-  return "client certificate\n" + pair.certPem + pair.keyPem + ca.pem;
+std::string clientKey(const std::string& certPem, const std::string& keyPem, const std::string& caPem) {
+  return "client certificate\n" + certPem + keyPem + caPem;
 }
+
+std::string clientKey(const ClientKeyPair& pair, const ServiceCa& ca) { return clientKey(pair.certPem, pair.keyPem, ca.pem); }
 
 // The request of `call` on top of the connection settings.
 HttpRequest withCall(HttpRequest request, const ServiceCall& call) {
@@ -37,8 +40,22 @@ HttpRequest withCall(HttpRequest request, const ServiceCall& call) {
 ServiceClient::ServiceClient(std::string certDir, Printer& trace, ServiceConnections* connections)
     : certDir_(std::move(certDir)), trace_(trace), connections_(connections) {}
 
+std::optional<HttpRequest> ServiceClient::checkedBefore() const {
+  if (!connections_) return std::nullopt;
+  Result<std::string> cert = ReadWholeFile(certDir_ + "/cert.pem");
+  Result<std::string> key = cert.ok() ? ReadWholeFile(certDir_ + "/key.pem") : Result<std::string>{};
+  Result<std::string> ca = key.ok() ? ReadWholeFile(certDir_ + "/ca.pem") : Result<std::string>{};
+  if (!ca.ok()) return std::nullopt;
+  return connections_->KnownConnection(clientKey(cert.value, key.value, ca.value));
+}
+
 Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   TraceLine(trace_, "Cert: ", {"Load cert in " + certDir_});
+  // The same bytes were read and checked before in this run: their check stands.
+  if (std::optional<HttpRequest> known = checkedBefore()) {
+    TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
+    return exchange(call, std::move(*known));
+  }
   Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir_);
   if (!keyPair.ok()) {
     auto cause = std::make_shared<const Error>(*keyPair.error);
@@ -52,6 +69,7 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   const std::string key = clientKey(keyPair.value, ca.value);
   HttpRequest request = ServiceConnection(std::move(keyPair.value), std::move(ca.value));
   request.poolKey = key;
+  if (connections_) connections_->RememberConnection(request);
   return exchange(call, std::move(request));
 }
 
@@ -63,24 +81,26 @@ Result<HttpResponse> ServiceClient::SendWithTrustedRoots(const ServiceCall& call
   return exchange(call, std::move(request));
 }
 
-void ServiceClient::OpenAhead(const ServiceCall& call) const {
-  if (!connections_) return;
+void ServiceClient::OpenAhead(const std::vector<ServiceCall>& calls) const {
+  if (!connections_ || calls.empty()) return;
+  // Read and checked once for all of them: the first connection starts no later than needed.
   Result<ClientKeyPair> keyPair = LoadClientKeyPair(certDir_);
   Result<ServiceCa> ca = keyPair.ok() ? LoadServiceCa(certDir_) : Result<ServiceCa>{};
   if (!keyPair.ok() || !ca.ok()) return;
   const std::string key = clientKey(keyPair.value, ca.value);
-  HttpRequest request = ServiceConnection(std::move(keyPair.value), std::move(ca.value));
-  request.poolKey = key;
-  connections_->OpenAhead(withCall(std::move(request), call));
+  HttpRequest connection = ServiceConnection(std::move(keyPair.value), std::move(ca.value));
+  connection.poolKey = key;
+  connections_->RememberConnection(connection);
+  for (const ServiceCall& call : calls) connections_->OpenAhead(withCall(connection, call));
 }
 
-void ServiceClient::OpenAheadWithTrustedRoots(const ServiceCall& call) const {
+void ServiceClient::OpenAheadWithTrustedRoots(const std::vector<ServiceCall>& calls) const {
   if (!connections_) return;
-  HttpRequest request;
-  request.useSystemRoots = true;
-  request.useEnvProxy = true;
-  request.poolKey = kTrustedRootsKey;
-  connections_->OpenAhead(withCall(std::move(request), call));
+  HttpRequest connection;
+  connection.useSystemRoots = true;
+  connection.useEnvProxy = true;
+  connection.poolKey = kTrustedRootsKey;
+  for (const ServiceCall& call : calls) connections_->OpenAhead(withCall(connection, call));
 }
 
 Result<HttpResponse> ServiceClient::exchange(const ServiceCall& call, HttpRequest request) const {

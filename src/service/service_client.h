@@ -7,6 +7,7 @@
 // same identity, and a request can have its connection opened ahead of time (Open...).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,14 +54,17 @@ class ServiceClient {
   // SSL_CERT_DIR when set) and using the environment's proxies.
   Result<HttpResponse> SendWithTrustedRoots(const ServiceCall& call) const;
 
-  // Opens the connection of a call that Send (or SendWithTrustedRoots) is expected to make
-  // shortly, sending nothing: the call goes when the same call is sent. Silent: a key pair or
+  // Opens the connections of calls that Send (or SendWithTrustedRoots) is expected to make
+  // shortly, sending nothing: a call goes when the same call is sent. Silent: a key pair or
   // CA that cannot be used opens nothing and is reported by Send as usual. Needs connections.
-  void OpenAhead(const ServiceCall& call) const;
-  void OpenAheadWithTrustedRoots(const ServiceCall& call) const;
+  void OpenAhead(const std::vector<ServiceCall>& calls) const;
+  void OpenAheadWithTrustedRoots(const std::vector<ServiceCall>& calls) const;
 
  private:
   Result<HttpResponse> exchange(const ServiceCall& call, HttpRequest request) const;
+  // The connection settings of the stored set when the run's connections hold a set of the
+  // very same bytes, read and checked before.
+  std::optional<HttpRequest> checkedBefore() const;
 
   std::string certDir_;
   Printer& trace_;

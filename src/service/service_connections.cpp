@@ -30,6 +30,23 @@ Result<HttpResponse> ServiceConnections::Send(HttpRequest request) {
   return SendHttp(request);
 }
 
+void ServiceConnections::RememberConnection(const HttpRequest& connection) {
+  HttpRequest settings = connection;
+  settings.method.clear();
+  settings.url.clear();
+  settings.headers.clear();
+  settings.body.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  known_.emplace(settings.poolKey, std::move(settings));
+}
+
+std::optional<HttpRequest> ServiceConnections::KnownConnection(const std::string& poolKey) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = known_.find(poolKey);
+  if (it == known_.end()) return std::nullopt;
+  return it->second;
+}
+
 void ServiceConnections::CloseUnclaimed() {
   std::lock_guard<std::mutex> lock(mutex_);
   for (Ahead& ahead : ahead_)

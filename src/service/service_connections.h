@@ -4,7 +4,10 @@
 // Every request keeps its own result, failure and trace; only the connection is shared.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +35,11 @@ class ServiceConnections {
   // Closes the requests opened ahead that no request claimed.
   void CloseUnclaimed();
 
+  // Connection settings (identity decoded and checked) kept by their pool key, so that a later
+  // request with the same stored bytes need not decode them again.
+  void RememberConnection(const HttpRequest& connection);
+  std::optional<HttpRequest> KnownConnection(const std::string& poolKey);
+
  private:
   struct Ahead {
     std::unique_ptr<ExchangeAhead> exchange;
@@ -41,6 +49,7 @@ class ServiceConnections {
   ConnectionPool pool_;
   std::mutex mutex_;
   std::vector<Ahead> ahead_;
+  std::map<std::string, HttpRequest> known_;
 };
 
 }  // namespace qc

@@ -167,8 +167,7 @@ TEST(ServiceClientTest, CallOpenedAheadGoesOverItsConnectionOnlyWhenTheSameCallI
     const ServiceCall version = get(server.url("/v3/containers/version"));
     ServiceCall otherToken = usage;
     otherToken.headers = {{"X-Auth-Token", "other"}};
-    client.OpenAhead(usage);
-    client.OpenAhead(version);
+    client.OpenAhead({usage, version});
     ASSERT_TRUE(connectionsReach(server, 2));
     EXPECT_TRUE(server.requests().empty()) << "sent before its call";
 
