@@ -45,8 +45,12 @@ const std::string& nameArgument(const CommandContext& ctx) {
 // The words after the sub-command, where the options start.
 Args optionWords(const CommandContext& ctx) { return Args(ctx.args.begin() + 2, ctx.args.end()); }
 
+constexpr const char* kListPath = "/containers/groups";
+std::string inspectPath(const std::string& name) { return "/containers/groups/" + EncodePathSegment(name); }
+std::string instancesPath(const std::string& name) { return "/containers/json?group=" + EncodeQueryValue(name); }
+
 void list(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", "/containers/groups", 200);
+  HttpResponse response = CallService(ctx, "GET", kListPath, 200);
   auto table = ctx.ui.MakeTable({"Group Id", "Name", "Status", "Created", "Updated", "Port"});
   for (const GroupInfo& g : DecodeGroupList(response.body)) {
     table->Add({g.ID, g.Name, g.Status, g.CreationTime, g.UpdatedTime, std::to_string(g.Port)});
@@ -55,12 +59,12 @@ void list(CommandContext& ctx) {
 }
 
 void inspect(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", "/containers/groups/" + EncodePathSegment(nameArgument(ctx)), 200);
+  HttpResponse response = CallService(ctx, "GET", inspectPath(nameArgument(ctx)), 200);
   ctx.ui.Say(response.body);
 }
 
 void instances(CommandContext& ctx) {
-  const std::string path = "/containers/json?group=" + EncodeQueryValue(nameArgument(ctx));
+  const std::string path = instancesPath(nameArgument(ctx));
   HttpResponse response = CallService(ctx, "GET", path, 200);
   Result<std::vector<InstanceInfo>> decoded = DecodeInstances(response.body);
   if (decoded.error) throw CommandFailure::Failed(decoded.error->message);
@@ -196,6 +200,18 @@ void update(CommandContext& ctx) {
   ctx.ui.Say("Group update was requested.");
 }
 
+// The request of the reading sub-commands, as their handlers send it. The others parse
+// options first and get no connection ahead.
+std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host) {
+  if (args.size() < 2) return {};
+  const std::string& word = args[1];
+  if (word == "list") return {{LoginCall(host, "GET", kListPath)}};
+  if (args.size() < 3 || args[2].empty()) return {};
+  if (word == "inspect") return {{LoginCall(host, "GET", inspectPath(args[2]))}};
+  if (word == "instances") return {{LoginCall(host, "GET", instancesPath(args[2]))}};
+  return {};
+}
+
 using Count = SubCommand::Count;
 
 }  // namespace
@@ -219,6 +235,8 @@ extern const CommandEntry kGroupCommand = {
         {"update", Count::AtLeast, 4, kUpdateUsage, update},
         {"instances", Count::AtLeast, 3, "halcyra qc group instances GROUP_NAME", instances},
     },
+    nullptr,
+    expectedCalls,
 };
 
 }  // namespace qc

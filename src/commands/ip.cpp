@@ -29,6 +29,13 @@ std::vector<AddressRecord> decodeAddresses(const std::string& body) {
   return records;
 }
 
+constexpr const char* kListPath = "/containers/floating-ips?all=true";
+constexpr const char* kRequestPath = "/containers/floating-ips/request";
+
+std::string releasePath(const std::string& address) {
+  return "/containers/floating-ips/" + EncodePathSegment(address) + "/release";
+}
+
 std::string bindingPath(const std::string& container, const std::string& address, const std::string& action) {
   return "/containers/" + EncodePathSegment(container) + "/floating-ips/" + EncodePathSegment(address) + "/" +
          action;
@@ -42,7 +49,7 @@ constexpr const char* kUnbindRefused =
     "continues, go to Support.\n";
 
 void list(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", "/containers/floating-ips?all=true", 200);
+  HttpResponse response = CallService(ctx, "GET", kListPath, 200);
   std::vector<AddressRecord> records = decodeAddresses(response.body);
   auto table = ctx.ui.MakeTable({"IpAddress", "ContainerId"});
   for (const AddressRecord& record : records) table->Add({record.ipAddress, record.containerId});
@@ -52,14 +59,14 @@ void list(CommandContext& ctx) {
 }
 
 void request(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "POST", "/containers/floating-ips/request", 200);
+  HttpResponse response = CallService(ctx, "POST", kRequestPath, 200);
   ctx.ui.Ok();
   ctx.ui.Say(Textf("IP address %s was obtained.", {response.body}));
 }
 
 void release(CommandContext& ctx) {
   const std::string& address = ctx.args.back();
-  CallService(ctx, "POST", "/containers/floating-ips/" + EncodePathSegment(address) + "/release", 204);
+  CallService(ctx, "POST", releasePath(address), 204);
   ctx.ui.Ok();
   ctx.ui.Say(Textf("IP address %s was released.", {address}));
 }
@@ -82,6 +89,18 @@ void unbind(CommandContext& ctx) {
   ctx.ui.Say("The IP address was unbound successfully.");
 }
 
+// The one request of the sub-command that the command line names, as the handler sends it.
+std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host) {
+  if (args.size() < 2) return {};
+  const std::string& word = args[1];
+  if (word == "list") return {{LoginCall(host, "GET", kListPath)}};
+  if (word == "request") return {{LoginCall(host, "POST", kRequestPath)}};
+  if (word == "release" && args.size() == 3) return {{LoginCall(host, "POST", releasePath(args[2]))}};
+  if ((word == "bind" || word == "unbind") && args.size() == 4)
+    return {{LoginCall(host, "POST", bindingPath(args[3], args[2], word))}};
+  return {};
+}
+
 using Count = SubCommand::Count;
 
 }  // namespace
@@ -100,6 +119,8 @@ extern const CommandEntry kIpCommand = {
         {"bind", Count::Exactly, 4, "halcyra qc ip bind IP_ADDRESS CONTAINER_INSTANCE_ID", bind},
         {"unbind", Count::Exactly, 4, "halcyra qc ip unbind IP_ADDRESS CONTAINER_INSTANCE_ID", unbind},
     },
+    nullptr,
+    expectedCalls,
 };
 
 }  // namespace qc

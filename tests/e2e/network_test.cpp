@@ -67,6 +67,25 @@ TEST_F(NetworkWorld, TooOldCfOpensConnectionsAheadButSendsNothing) {
   }
 }
 
+TEST_F(NetworkWorld, EachCommandsRequestGoesOverTheConnectionOpenedAheadForIt) {
+  // One request each, whatever the answer: a connection opened for a request the command
+  // does not send would show as a second handshake.
+  const Args commands[] = {
+      {"volume", "list"},         {"volume", "inspect", "v 1"},  {"volume", "create", "v1"},
+      {"volume", "rm", "v1"},     {"ip", "list"},                {"ip", "request"},
+      {"ip", "release", "10.0.0.9"}, {"ip", "bind", "10.0.0.9", "c1"}, {"ip", "unbind", "10.0.0.9", "c1"},
+      {"namespace", "get"},       {"namespace", "set", "team_x"}, {"group", "list"},
+      {"group", "inspect", "g/1"}, {"group", "instances", "g"},
+  };
+  for (const Args& args : commands) {
+    SCOPED_TRACE(joined(args));
+    takeHandshakes();
+    world.run(args);
+    EXPECT_EQ(takeRequests().size(), 1u);
+    EXPECT_EQ(takeHandshakes().value("api", 0), 1);
+  }
+}
+
 TEST_F(NetworkWorld, FailuresKeepTheirOrderWithConnectionsOpenedAhead) {
   const std::string certDir = faults::kCertDir;
   struct Case {

@@ -187,6 +187,20 @@ TEST(ServiceClientTest, CallOpenedAheadGoesOverItsConnectionOnlyWhenTheSameCallI
   EXPECT_EQ(log.find("containers/version"), std::string::npos);
 }
 
+TEST(ServiceClientTest, StoredSetChangedWithinARunIsCheckedAgain) {
+  StoredSet set;
+  auto trace = NewFileLogger(set.home.path() + "/trace.log");
+  TlsTestServer server(pki().server, kOk, pki().ca.certPem(), true);
+  ServiceConnections connections;
+  const ServiceClient client(set.dir, *trace, &connections);
+  ASSERT_TRUE(client.Send(get(server.url("/v3/a"))).ok());
+  TempHome::write(set.dir + "/key.pem", pki().other.keyPem);  // no longer the certificate's key
+  Result<HttpResponse> sent = client.Send(get(server.url("/v3/b")));
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error->kind, kKeyPairError);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST(ServiceClientTest, UnusableStoredSetSendsNothing) {
   struct Case {
     const char* what;
