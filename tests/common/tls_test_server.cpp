@@ -42,6 +42,7 @@ struct TlsTestServer::Impl {
   bool keepAlive = false;
   std::thread thread;
   std::vector<std::thread> workers;
+  std::mutex handshakeMutex;
   mutable std::mutex mutex;
   std::vector<ReceivedRequest> requests;
   int connections = 0;
@@ -71,7 +72,14 @@ struct TlsTestServer::Impl {
   void handle(int fd) {
     SSL* ssl = SSL_new(ctx);
     SSL_set_fd(ssl, fd);
-    if (SSL_accept(ssl) == 1) {
+    bool accepted;
+    {
+      // One handshake at a time: concurrent checks of client certificates against the one
+      // store race inside the TLS library's certificate cache.
+      std::lock_guard<std::mutex> lock(handshakeMutex);
+      accepted = SSL_accept(ssl) == 1;
+    }
+    if (accepted) {
       ReceivedRequest request;
       if (X509* peer = SSL_get1_peer_certificate(ssl)) {
         char name[256];
