@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "commands/group_records.h"
 #include "commands/registry_host.h"
 #include "commands/service_call.h"
+#include "support/environment.h"
 #include "support/json.h"
 #include "support/local_time.h"
 #include "support/options.h"
@@ -90,11 +90,6 @@ void remove(CommandContext& ctx) {
   ctx.ui.Say("Group removal was requested.");
 }
 
-std::string envValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 void printCreated(CommandContext& ctx, const CreateOptions& opts, const HttpResponse& response) {
   ctx.ui.Ok();
   ctx.ui.Say("Group creation was requested.");
@@ -133,7 +128,7 @@ void create(CommandContext& ctx) {
   call.method = "POST";
   call.url = ServiceUrl(ctx, "/containers/groups");
   call.headers = kJsonHeaders;
-  const std::string apiKey = envValue("API_KEY");
+  const std::string apiKey = EnvironmentValue("API_KEY");
   if (!opts.bind.empty() && !apiKey.empty()) {
     call.headers.emplace_back("X-API-Key", apiKey);
     call.headers.emplace_back("X-CF-Token", ctx.host.token);

@@ -1,21 +1,12 @@
 #include "config/locations.h"
 
-#include <cstdlib>
-
 #include "config/path_join.h"
+#include "support/environment.h"
 
 namespace qc {
-namespace {
-
-std::string env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-}  // namespace
 
 std::string ConfigDir() {
-  std::string base = env("HALCYRA_HOME");
+  std::string base = EnvironmentValue("HALCYRA_HOME");
   if (base.empty()) base = UserHomeDir();
   return JoinPath({base, ".halcyra"});
 }
@@ -27,7 +18,7 @@ std::string PluginRepoDir() { return JoinPath({ConfigDir(), "plugins"}); }
 std::string PluginDir(const std::string& pluginName) { return JoinPath({PluginRepoDir(), pluginName}); }
 
 std::string CfConfigFilePath() {
-  std::string base = env("CF_HOME");
+  std::string base = EnvironmentValue("CF_HOME");
   if (base.empty()) base = UserHomeDir();
   return JoinPath({base, ".cf", "config.json"});
 }

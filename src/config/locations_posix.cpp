@@ -2,24 +2,16 @@
 // variables only when it is unset or empty.
 #include "config/locations.h"
 
-#include <cstdlib>
+#include "support/environment.h"
 
 namespace qc {
-namespace {
-
-std::string env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-}  // namespace
 
 std::string UserHomeDir() {
-  std::string home = env("HOME");
+  std::string home = EnvironmentValue("HOME");
   if (!home.empty()) return home;
-  home = env("HOMEDRIVE") + env("HOMEPATH");
+  home = EnvironmentValue("HOMEDRIVE") + EnvironmentValue("HOMEPATH");
   if (!home.empty()) return home;
-  return env("USERPROFILE");
+  return EnvironmentValue("USERPROFILE");
 }
 
 }  // namespace qc

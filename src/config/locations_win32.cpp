@@ -1,25 +1,16 @@
 // The home directory on Windows: the profile's drive and path first, then "HOME", then the
 // profile directory, in that order.
-#include <cstdlib>
-
 #include "config/locations.h"
+#include "support/environment.h"
 
 namespace qc {
-namespace {
-
-std::string env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-}  // namespace
 
 std::string UserHomeDir() {
-  std::string home = env("HOMEDRIVE") + env("HOMEPATH");
+  std::string home = EnvironmentValue("HOMEDRIVE") + EnvironmentValue("HOMEPATH");
   if (!home.empty()) return home;
-  home = env("HOME");
+  home = EnvironmentValue("HOME");
   if (!home.empty()) return home;
-  return env("USERPROFILE");
+  return EnvironmentValue("USERPROFILE");
 }
 
 }  // namespace qc

@@ -6,11 +6,11 @@
 
 #include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include "support/curl_library.h"
+#include "support/environment.h"
 #include "support/text_forms.h"
 
 namespace qc {
@@ -189,11 +189,6 @@ bool hasHeader(const HttpRequest& request, std::string_view canonicalName) {
   return false;
 }
 
-std::string envValue(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
 }  // namespace
 
 std::string CanonicalHeaderName(std::string_view name) {
@@ -285,7 +280,7 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
     curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
   } else {
     // libcurl does not read these itself; honour them as the platform's tools do.
-    std::string file = envValue("SSL_CERT_FILE"), dir = envValue("SSL_CERT_DIR");
+    std::string file = EnvironmentValue("SSL_CERT_FILE"), dir = EnvironmentValue("SSL_CERT_DIR");
     if (!file.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, file.c_str());
     if (!dir.empty()) curl.easy_setopt(h, CURLOPT_CAPATH, dir.c_str());
     if (!file.empty() && dir.empty()) curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
