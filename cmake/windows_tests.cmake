@@ -1,25 +1,21 @@
 # The unit tests of the Windows build, cross-built like the program and run under wine
-# (scripts/test-windows), one executable per folder of tests/ as on POSIX. Left out: the test
-# files whose fixtures are POSIX calls (temporary directories with mkdtemp, setenv, redirected
-# descriptors, a TLS server on POSIX sockets, shell scripts); the Windows side of each
-# platform concern has its own <concern>_win32_test.cpp.
+# (scripts/test-windows), one executable per folder of tests/ as on POSIX; the Windows side of
+# each platform concern has its own <concern>_win32_test.cpp. Left out, each for its reason:
 set(QC_TESTS_POSIX_FIXTURES
+  # a TLS server on POSIX sockets (tests/common/tls_test_server)
   support/http_client_test.cpp
+  service/service_client_test.cpp
+  # time zones named by TZ as POSIX reads them
   support/local_time_test.cpp
+  # the POSIX loader: libc.so.6 and the system's libcurl and libcrypto (linked in on Windows)
   support/shared_library_test.cpp
-  terminal/color_test.cpp
-  terminal/table_test.cpp
+  # standard output and error swapped by dup2 on descriptors, file modes and umask
   terminal/trace_test.cpp
   terminal/ui_test.cpp
-  config/core_config_test.cpp
-  config/locations_test.cpp
-  config/persistor_test.cpp
-  config/utilities_test.cpp
-  plugin/plugin_config_test.cpp
-  plugin/plugin_context_test.cpp
   plugin/plugin_entry_test.cpp
   service/cert_set_test.cpp
-  service/service_client_test.cpp
+  # file-size limits (setrlimit) and permission bits
+  config/persistor_test.cpp
 )
 
 find_package(GTest REQUIRED CONFIG)
@@ -42,3 +38,9 @@ foreach(area support terminal config plugin service docker commands)
   # One wine process per executable: starting wine once per test case would cost seconds each.
   add_test(NAME win32_${area} COMMAND ${QC_WINE} $<TARGET_FILE:test_${area}>)
 endforeach()
+
+# The stand-in for cf, curl and docker of the integration tests run against this build
+# (tests/e2e/harness.h: QC_E2E_STANDIN).
+add_executable(standin ${CMAKE_SOURCE_DIR}/tests/standin/${QC_TESTS_standin})
+target_compile_options(standin PRIVATE -municode)
+target_link_options(standin PRIVATE -municode -static)
