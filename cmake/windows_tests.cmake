@@ -16,6 +16,10 @@ set(QC_TESTS_POSIX_FIXTURES
   service/cert_set_test.cpp
   # file-size limits (setrlimit) and permission bits
   config/persistor_test.cpp
+  # the modes of the files they write, read with stat (Windows keeps access lists instead,
+  # tested in file_set_win32_test)
+  config/core_config_test.cpp
+  plugin/plugin_config_test.cpp
 )
 
 find_package(GTest REQUIRED CONFIG)
@@ -39,8 +43,11 @@ foreach(area support terminal config plugin service docker commands)
   add_test(NAME win32_${area} COMMAND ${QC_WINE} $<TARGET_FILE:test_${area}>)
 endforeach()
 
-# The stand-in for cf, curl and docker of the integration tests run against this build
-# (tests/e2e/harness.h: QC_E2E_STANDIN).
-add_executable(standin ${CMAKE_SOURCE_DIR}/tests/standin/${QC_TESTS_standin})
-target_compile_options(standin PRIVATE -municode)
-target_link_options(standin PRIVATE -municode -static)
+# The launcher and the stand-in for cf, curl and docker of the integration tests run against
+# this build (tests/e2e/harness.h: QC_E2E_LAUNCHER, QC_E2E_STANDIN).
+foreach(file ${QC_TESTS_standin})
+  get_filename_component(_name ${file} NAME_WE)
+  add_executable(${_name} ${CMAKE_SOURCE_DIR}/tests/standin/${file})
+  target_compile_options(${_name} PRIVATE -municode)
+  target_link_options(${_name} PRIVATE -municode -static)
+endforeach()

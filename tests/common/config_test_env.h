@@ -2,6 +2,8 @@
 // variables and small file helpers.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,10 +71,11 @@ class ScopedEnv {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// The home variables all pointing at `home` through "HOME" alone, plus no overrides.
+// The home at `home` on both platforms: HOME (read first on POSIX) and USERPROFILE (read on
+// Windows once HOMEDRIVE and HOMEPATH are cleared), plus no overrides.
 inline ScopedEnv HomeAt(const std::string& home) {
   return ScopedEnv{{"HOMEDRIVE", std::nullopt}, {"HOMEPATH", std::nullopt},     {"HOME", home},
-                   {"USERPROFILE", std::nullopt}, {"HALCYRA_HOME", std::nullopt}, {"CF_HOME", std::nullopt}};
+                   {"USERPROFILE", home},         {"HALCYRA_HOME", std::nullopt}, {"CF_HOME", std::nullopt}};
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -38,12 +38,28 @@ std::string environmentValue(const char* name) {
   return value ? value : "";
 }
 
-// The program of plug-in runs and what starts it ({runner, program} or {QC_BIN}).
+// The program of plug-in runs and what starts it: {QC_BIN}, or the runner starting the
+// launcher (tests/standin/launcher.cpp), which starts the program with the home variables
+// the run chose as QC_E2E_HOMEDRIVE, QC_E2E_HOMEPATH and QC_E2E_USERPROFILE.
 std::vector<std::string> pluginCommand() {
   if (!WindowsBuild()) return {QC_BIN};
-  std::string runner = environmentValue("QC_E2E_RUNNER");
-  if (runner.empty()) return {environmentValue("QC_E2E_PROGRAM")};
-  return {runner, environmentValue("QC_E2E_PROGRAM")};
+  std::vector<std::string> command;
+  if (std::string runner = environmentValue("QC_E2E_RUNNER"); !runner.empty()) command.push_back(runner);
+  command.push_back(environmentValue("QC_E2E_LAUNCHER"));
+  command.push_back(WindowsPath(environmentValue("QC_E2E_PROGRAM")));
+  return command;
+}
+
+// A run's own variables, with the home variables of the Windows build under the names the
+// launcher takes them from.
+std::map<std::string, std::string> pluginEnv(const std::map<std::string, std::string>& env) {
+  if (!WindowsBuild()) return env;
+  std::map<std::string, std::string> named;
+  for (const auto& [name, value] : env) {
+    const bool home = name == "HOMEDRIVE" || name == "HOMEPATH" || name == "USERPROFILE";
+    named[home ? "QC_E2E_" + name : name] = value;
+  }
+  return named;
 }
 
 // Runs the stand-in program's script (tests/standin/standin.cpp): the arguments come as
@@ -399,8 +415,8 @@ std::map<std::string, std::string> World::baseEnv() const {
   }
   if (WindowsBuild()) {
     // The Windows home is HOMEDRIVE followed by HOMEPATH; HOME stays for the scripts.
-    env["HOMEDRIVE"] = "Z:";
-    env["HOMEPATH"] = WindowsPath(home_).substr(2);
+    env["QC_E2E_HOMEDRIVE"] = "Z:";
+    env["QC_E2E_HOMEPATH"] = WindowsPath(home_).substr(2);
     env["WINEPATH"] = WindowsPath(binDir_);
     env["QC_STANDIN_WRAPPER"] = WindowsPath(root_ + "/standin.sh");
     if (!simCa_.empty()) env["SSL_CERT_FILE"] = WindowsPath(simCa_);
@@ -415,14 +431,14 @@ RunResult World::run(const std::vector<std::string>& args, const std::map<std::s
                      const std::string& input) {
   std::vector<std::string> argv = pluginCommand();
   argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(argv, env, input);
+  return runProgram(argv, pluginEnv(env), input);
 }
 
 RunResult World::runOnTerminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
   std::vector<std::string> argv = pluginCommand();
   argv.insert(argv.end(), args.begin(), args.end());
   auto full = baseEnv();
-  for (const auto& [k, v] : env) {
+  for (const auto& [k, v] : pluginEnv(env)) {
     if (v == unsetEnv) full.erase(k);
     else full[k] = v;
   }
