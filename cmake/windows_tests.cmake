@@ -1,25 +1,27 @@
 # The unit tests of the Windows build, cross-built like the program and run under wine
-# (scripts/test-windows), one executable per folder of tests/ as on POSIX. Left out: the test
-# files whose fixtures are POSIX calls (temporary directories with mkdtemp, setenv, redirected
-# descriptors, a TLS server on POSIX sockets, shell scripts); the Windows side of each
-# platform concern has its own <concern>_win32_test.cpp.
+# (scripts/test-windows), one executable per folder of tests/ as on POSIX; the Windows side of
+# each platform concern has its own <concern>_win32_test.cpp. Left out, each for its reason:
 set(QC_TESTS_POSIX_FIXTURES
+  # a TLS server on POSIX sockets (tests/common/tls_test_server)
   support/http_client_test.cpp
+  service/service_client_test.cpp
+  # time zones named by TZ as POSIX reads them
   support/local_time_test.cpp
+  # the POSIX loader: libc.so.6 and the system's libcurl and libcrypto (linked in on Windows)
   support/shared_library_test.cpp
-  terminal/color_test.cpp
-  terminal/table_test.cpp
+  # standard output and error swapped by dup2 on descriptors, file modes and umask
   terminal/trace_test.cpp
   terminal/ui_test.cpp
-  config/core_config_test.cpp
-  config/locations_test.cpp
-  config/persistor_test.cpp
-  config/utilities_test.cpp
-  plugin/plugin_config_test.cpp
-  plugin/plugin_context_test.cpp
   plugin/plugin_entry_test.cpp
   service/cert_set_test.cpp
-  service/service_client_test.cpp
+  # file-size limits (setrlimit) and permission bits
+  config/persistor_test.cpp
+  # the modes of the files they write, read with stat (Windows keeps access lists instead,
+  # tested in file_set_win32_test)
+  config/core_config_test.cpp
+  plugin/plugin_config_test.cpp
+  # expected paths written with "/" where the Windows build joins with a backslash
+  plugin/plugin_context_test.cpp
 )
 
 find_package(GTest REQUIRED CONFIG)
@@ -41,4 +43,13 @@ foreach(area support terminal config plugin service docker commands)
   target_link_libraries(test_${area} PRIVATE ${QC_WINDOWS_CRT_OBJECTS})
   # One wine process per executable: starting wine once per test case would cost seconds each.
   add_test(NAME win32_${area} COMMAND ${QC_WINE} $<TARGET_FILE:test_${area}>)
+endforeach()
+
+# The launcher and the stand-in for cf, curl and docker of the integration tests run against
+# this build (tests/e2e/harness.h: QC_E2E_LAUNCHER, QC_E2E_STANDIN).
+foreach(file ${QC_TESTS_standin})
+  get_filename_component(_name ${file} NAME_WE)
+  add_executable(${_name} ${CMAKE_SOURCE_DIR}/tests/standin/${file})
+  target_compile_options(${_name} PRIVATE -municode)
+  target_link_options(${_name} PRIVATE -municode -static)
 endforeach()

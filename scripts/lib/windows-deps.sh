@@ -10,7 +10,7 @@
 
 WINDOWS_HOST=x86_64-w64-mingw32
 # Bump when the recipe below changes, so a cached prefix of an older recipe is not reused.
-WINDOWS_DEPS_RECIPE=1
+WINDOWS_DEPS_RECIPE=2
 
 windows_deps_key() {
   echo "recipe$WINDOWS_DEPS_RECIPE-$($WINDOWS_HOST-gcc-posix -dumpfullversion)"
@@ -94,9 +94,15 @@ windows_deps_openssl() {
   src=$(find "$DEPS_DIR/src" -maxdepth 1 -type d -name 'openssl-*' | head -n 1)
   (
     cd "$src"
+    # What a TLS 1.2/1.3 client with RSA or EC keys and X.509 chains needs; the rest (old
+    # ciphers and digests, DTLS, CMS, time stamps, certificate management, SRP...) is left out
+    # to keep the build short.
     windows_deps_quietly "$DEPS_DIR/openssl.log" ./Configure mingw64 no-shared no-tests no-engine no-dso no-legacy \
+      no-ssl3 no-dtls no-srp no-psk no-srtp no-sctp no-nextprotoneg no-comp no-ct no-cms no-ts no-cmp \
+      no-idea no-seed no-camellia no-aria no-sm2 no-sm3 no-sm4 no-whirlpool no-rc2 no-rc4 no-rc5 no-md4 \
+      no-mdc2 no-rmd160 no-bf no-cast no-des no-dsa no-ec2m no-siv no-ocb no-scrypt no-blake2 no-gost \
       --cross-compile-prefix=$WINDOWS_HOST- --prefix="$DEPS_DIR/prefix" --libdir=lib \
-      --openssldir=C:/ProgramData/qel-containers/ssl
+      --openssldir=C:/ProgramData/qel-containers/ssl -O2
     windows_deps_quietly "$DEPS_DIR/openssl.log" make -j"$(nproc)" build_libs
     windows_deps_quietly "$DEPS_DIR/openssl.log" make install_dev
   )
@@ -112,7 +118,11 @@ windows_deps_curl() {
     -DCURL_USE_OPENSSL=ON -DOPENSSL_ROOT_DIR="$DEPS_DIR/prefix" -DOPENSSL_USE_STATIC_LIBS=ON \
     -DCURL_USE_SCHANNEL=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
-    -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
+    -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
+    -DCMAKE_C_FLAGS_RELEASE=-O2 -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_CRYPTO_AUTH=ON \
+    -DCURL_DISABLE_NTLM=ON -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON \
+    -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_AWS=ON -DCURL_DISABLE_GETOPTIONS=ON \
+    -DCURL_DISABLE_PROGRESS_METER=ON -DCURL_DISABLE_SHUFFLE_DNS=ON
   windows_deps_quietly "$DEPS_DIR/curl.log" cmake --build "$DEPS_DIR/curl-build"
   windows_deps_quietly "$DEPS_DIR/curl.log" cmake --install "$DEPS_DIR/curl-build"
 }
@@ -126,6 +136,14 @@ windows_deps_gtest() {
   windows_deps_quietly "$DEPS_DIR/gtest.log" cmake --install "$DEPS_DIR/gtest-build"
 }
 
+# Runs a phase and reports its wall time and the CPU time of its processes.
+windows_deps_timed() {  # NAME COMMAND...
+  local name=$1 TIMEFORMAT
+  shift
+  TIMEFORMAT="build-windows: $name took %R s wall, %U s user + %S s sys CPU"
+  time "$@"
+}
+
 # Each library is built when its archive is missing, so an interrupted build resumes.
 windows_deps_build() {
   local key started=$SECONDS lib=$DEPS_DIR/prefix/lib
@@ -133,19 +151,19 @@ windows_deps_build() {
   mkdir -p "$DEPS_DIR/src" "$lib"
   if [[ ! -f $lib/libssl.a || ! -f $lib/libcurl.a ]] && ! compgen -G "$DEPS_DIR/src/curl-*/" >/dev/null; then
     echo "build-windows: fetching the OpenSSL and curl source packages"
-    windows_deps_fetch openssl curl
+    windows_deps_timed fetch windows_deps_fetch openssl curl
   fi
   if [[ ! -f $lib/libssl.a ]]; then
     echo "build-windows: cross-building OpenSSL (static)"
-    windows_deps_openssl
+    windows_deps_timed OpenSSL windows_deps_openssl
   fi
   if [[ ! -f $lib/libcurl.a ]]; then
     echo "build-windows: cross-building libcurl (static, HTTP only, OpenSSL)"
-    windows_deps_curl
+    windows_deps_timed libcurl windows_deps_curl
   fi
   if [[ ! -f $lib/libgtest.a ]]; then
     echo "build-windows: cross-building GoogleTest"
-    windows_deps_gtest
+    windows_deps_timed GoogleTest windows_deps_gtest
   fi
   echo "$key" >"$DEPS_DIR/prefix/.complete"
   if [[ -n ${DEPS_CACHE:-} ]]; then

@@ -108,6 +108,32 @@ std::optional<FileMode> PermissionBits(const std::string& path) {
   return mode;
 }
 
+// Windows keeps no permission bits: an owner-only mode gives the existing entry the protected
+// access list naming the owner alone that new private entries get; other modes leave its list
+// as it is. A file's read-only attribute follows the owner's write bit.
+int SetPermissionBits(const std::string& path, FileMode mode) {
+  std::wstring name = wide(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ErrnoOfSystemError(::GetLastError());
+  CreationAccess access(mode);
+  if (const auto* creation = static_cast<SECURITY_ATTRIBUTES*>(access.Attributes())) {
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL list = nullptr;
+    if (!::GetSecurityDescriptorDacl(creation->lpSecurityDescriptor, &present, &list, &defaulted))
+      return ErrnoOfSystemError(::GetLastError());
+    const DWORD err = ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                              nullptr, nullptr, list, nullptr);
+    if (err != ERROR_SUCCESS) return ErrnoOfSystemError(err);
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DWORD wanted = (mode & 0200) ? (attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) : (attributes | FILE_ATTRIBUTE_READONLY);
+    if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+    if (wanted != attributes && !::SetFileAttributesW(name.c_str(), wanted)) return ErrnoOfSystemError(::GetLastError());
+  }
+  return 0;
+}
+
 Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string& target, const std::string&,
                                 std::string_view content, FileMode mode) {
   static std::atomic<unsigned> counter{0};

@@ -1,5 +1,6 @@
 #include "config/locations.h"
 
+#include "config/cert_directory_name.h"
 #include "config/path_join.h"
 #include "support/environment.h"
 
@@ -28,7 +29,7 @@ std::string DockerHome() { return UserHomeDir() + kPathSeparator + ".vyx"; }
 std::string CertDirectory(std::string_view serviceAddress) {
   if (serviceAddress.starts_with("https://")) serviceAddress.remove_prefix(8);
   if (serviceAddress.starts_with("http://")) serviceAddress.remove_prefix(7);
-  return DockerHome() + kPathSeparator + "certs" + kPathSeparator + std::string(serviceAddress);
+  return DockerHome() + kPathSeparator + "certs" + kPathSeparator + CertDirectoryName(serviceAddress);
 }
 
 }  // namespace qc

@@ -28,7 +28,7 @@ std::string CfConfigFilePath();
 std::string DockerHome();
 // Where the client certificate set of a service address is kept: DockerHome(), the separator,
 // "certs", the separator and the address without its "https://" or "http://" scheme (a port,
-// when named, stays in it).
+// when named, stays in it) as CertDirectoryName forms a file name of it.
 std::string CertDirectory(std::string_view serviceAddress);
 
 }  // namespace qc

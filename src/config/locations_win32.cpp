@@ -1,5 +1,6 @@
-// The home directory on Windows: the profile's drive and path first, then "HOME", then the
-// profile directory, in that order.
+// The home directory on Windows: the profile's drive followed by its path, and when both are
+// empty the profile directory. HOME, which Windows itself does not set, is not read: a
+// leftover value from a POSIX tool must not move the plug-in's files.
 #include "config/locations.h"
 #include "support/environment.h"
 
@@ -7,8 +8,6 @@ namespace qc {
 
 std::string UserHomeDir() {
   std::string home = EnvironmentValue("HOMEDRIVE") + EnvironmentValue("HOMEPATH");
-  if (!home.empty()) return home;
-  home = EnvironmentValue("HOME");
   if (!home.empty()) return home;
   return EnvironmentValue("USERPROFILE");
 }

@@ -11,6 +11,7 @@
 
 #include "support/curl_library.h"
 #include "support/environment.h"
+#include "support/system_roots.h"
 #include "support/text_forms.h"
 
 namespace qc {
@@ -285,6 +286,7 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
     if (!dir.empty()) curl.easy_setopt(h, CURLOPT_CAPATH, dir.c_str());
     if (!file.empty() && dir.empty()) curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
     if (file.empty() && !dir.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    if (const long options = SystemRootsSslOptions()) curl.easy_setopt(h, CURLOPT_SSL_OPTIONS, options);
   }
 
   curl_blob certBlob{}, keyBlob{};

@@ -8,6 +8,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
 #include <cstring>
 #include <string_view>
@@ -46,6 +47,15 @@ const LinkedFunction kLinked[] = {
     {"libcrypto", "X509_check_private_key", address(&X509_check_private_key)},
     {"libcrypto", "ERR_clear_error", address(&ERR_clear_error)},
     {"libcrypto", "X509_STORE_add_cert", address(&X509_STORE_add_cert)},
+    {"libcrypto", "X509_STORE_new", address(&X509_STORE_new)},
+    {"libcrypto", "X509_STORE_free", address(&X509_STORE_free)},
+    {"libcrypto", "X509_STORE_set_flags", address(&X509_STORE_set_flags)},
+    {"libcrypto", "X509_STORE_CTX_new", address(&X509_STORE_CTX_new)},
+    {"libcrypto", "X509_STORE_CTX_free", address(&X509_STORE_CTX_free)},
+    {"libcrypto", "X509_STORE_CTX_init", address(&X509_STORE_CTX_init)},
+    {"libcrypto", "X509_verify_cert", address(&X509_verify_cert)},
+    {"libcrypto", "X509_STORE_CTX_get_error", address(&X509_STORE_CTX_get_error)},
+    {"libcrypto", "X509_verify_cert_error_string", address(&X509_verify_cert_error_string)},
     {"libssl", "SSL_CTX_get_cert_store", address(&SSL_CTX_get_cert_store)},
     {"libssl", "SSL_CTX_use_certificate", address(&SSL_CTX_use_certificate)},
     {"libssl", "SSL_CTX_use_PrivateKey", address(&SSL_CTX_use_PrivateKey)},

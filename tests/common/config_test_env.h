@@ -3,28 +3,38 @@
 #pragma once
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/environment.h"
+
 namespace qc::testenv {
+
+// A new directory under the system's temporary directory, named `prefix` and a random part;
+// the name of a directory made here, not one that existed.
+inline std::string MakeTempDirectory(const std::string& prefix) {
+  static std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / (prefix + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) return candidate.string();
+  }
+  throw std::runtime_error("cannot make a temporary directory under " + base.string());
+}
 
 // A fresh directory removed with everything in it at the end of the test.
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qc-config-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
+  TempDir() : path_(MakeTempDirectory("qc-config-")) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
@@ -38,7 +48,9 @@ class TempDir {
   std::string path_;
 };
 
-// Sets (a value) or unsets (nullopt) environment variables and restores them afterwards.
+// Sets (a value) or clears (nullopt) environment variables and restores them afterwards. The
+// program reads every variable through EnvironmentValue, for which an empty variable and an
+// unset one are the same; on Windows setting an empty value removes the variable.
 class ScopedEnv {
  public:
   ScopedEnv(std::initializer_list<std::pair<const char*, std::optional<std::string>>> vars) {
@@ -49,30 +61,21 @@ class ScopedEnv {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
+    SetEnvironmentVariable(name, value.value_or(""));
   }
   ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
+    for (const auto& [name, value] : saved_) SetEnvironmentVariable(name, value.value_or(""));
   }
 
  private:
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// The home variables all pointing at `home` through "HOME" alone, plus no overrides.
+// The home at `home` on both platforms: HOME (read first on POSIX) and USERPROFILE (read on
+// Windows once HOMEDRIVE and HOMEPATH are cleared), plus no overrides.
 inline ScopedEnv HomeAt(const std::string& home) {
   return ScopedEnv{{"HOMEDRIVE", std::nullopt}, {"HOMEPATH", std::nullopt},     {"HOME", home},
-                   {"USERPROFILE", std::nullopt}, {"HALCYRA_HOME", std::nullopt}, {"CF_HOME", std::nullopt}};
+                   {"USERPROFILE", home},         {"HALCYRA_HOME", std::nullopt}, {"CF_HOME", std::nullopt}};
 }
 
 inline std::string ReadFile(const std::string& path) {

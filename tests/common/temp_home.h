@@ -1,8 +1,6 @@
-// A temporary home directory for one test: HOME points at it (the desktop variables that would
-// take precedence are cleared) and both are put back afterwards.
+// A temporary home directory for one test: HOME and USERPROFILE point at it (HOMEDRIVE and
+// HOMEPATH, which Windows reads first, are cleared) and all are put back afterwards.
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,26 +11,27 @@
 
 #include <gtest/gtest.h>
 
+#include "config_test_env.h"
+#include "support/environment.h"
+
 namespace qc::testing {
 
 class TempHome {
  public:
   TempHome() {
-    std::string pattern = ::testing::TempDir() + "/qc-home-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    path_ = testenv::MakeTempDirectory("qc-home-");
     for (const char* name : {"HOME", "HOMEDRIVE", "HOMEPATH", "USERPROFILE"}) {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      ::unsetenv(name);
+      SetEnvironmentVariable(name, "");
     }
-    ::setenv("HOME", path_.c_str(), 1);
+    // The home variable each platform reads first: HOME, or USERPROFILE on Windows (with
+    // HOMEDRIVE and HOMEPATH cleared).
+    SetEnvironmentVariable("HOME", path_);
+    SetEnvironmentVariable("USERPROFILE", path_);
   }
   ~TempHome() {
-    for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
-    }
+    for (const auto& [name, value] : saved_) SetEnvironmentVariable(name, value.value_or(""));
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(path_, ec);

@@ -283,6 +283,7 @@ TEST_F(Dispatch, AcceptedCommandsReachTheirHandler) {
 // working folder, where the files would otherwise go, stays as it was, and nothing is asked of
 // the service.
 TEST_F(Dispatch, WithoutAHomeEveryCommandIsRefused) {
+  E2E_SKIP_ON_WINDOWS_BUILD("wine gives every Windows process the profile variables of its prefix");
   Sim sim(world);
   const std::string work = world.root() + "/work";
   std::filesystem::create_directories(work + "/.cf");

@@ -27,6 +27,7 @@ class BadFiles : public InitialisedWorld {
   BadFiles() : InitialisedWorld({"--namespace", "team"}) {}
 
   void SetUp() override {
+    E2E_SKIP_ON_WINDOWS_BUILD("file-system faults made with mount namespaces and resource limits of a POSIX process");
     InitialisedWorld::SetUp();
     if (HasFatalFailure()) return;
     before = snapshot(world.home());

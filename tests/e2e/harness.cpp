@@ -33,6 +33,66 @@ const std::string World::unsetEnv = "\x01<unset>";
 
 namespace {
 
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The program of plug-in runs and what starts it: {QC_BIN}, or the runner starting the
+// launcher (tests/standin/launcher.cpp), which starts the program with the home variables
+// the run chose as QC_E2E_HOMEDRIVE, QC_E2E_HOMEPATH and QC_E2E_USERPROFILE.
+std::vector<std::string> pluginCommand() {
+  if (!WindowsBuild()) return {QC_BIN};
+  std::vector<std::string> command;
+  if (std::string runner = environmentValue("QC_E2E_RUNNER"); !runner.empty()) command.push_back(runner);
+  command.push_back(environmentValue("QC_E2E_LAUNCHER"));
+  command.push_back(WindowsPath(environmentValue("QC_E2E_PROGRAM")));
+  return command;
+}
+
+// A run's own variables, with the home variables of the Windows build under the names the
+// launcher takes them from.
+std::map<std::string, std::string> pluginEnv(const std::map<std::string, std::string>& env) {
+  if (!WindowsBuild()) return env;
+  std::map<std::string, std::string> named;
+  for (const auto& [name, value] : env) {
+    const bool home = name == "HOMEDRIVE" || name == "HOMEPATH" || name == "USERPROFILE";
+    named[home ? "QC_E2E_" + name : name] = value;
+  }
+  return named;
+}
+
+// Runs the stand-in program's script (tests/standin/standin.cpp): the arguments come as
+// QC_STANDIN_ARGC and QC_STANDIN_ARG_<n>, the status goes into the file QC_STANDIN_STATUS,
+// written whole by a rename once the script has ended.
+constexpr const char* kStandinWrapper = R"(i=1
+set --
+while [ "$i" -le "$QC_STANDIN_ARGC" ]; do
+  eval "set -- \"\$@\" \"\${QC_STANDIN_ARG_$i}\""
+  unset "QC_STANDIN_ARG_$i"
+  i=$((i + 1))
+done
+script=$QC_STANDIN_SCRIPT
+status=$QC_STANDIN_STATUS
+unset QC_STANDIN_ARGC QC_STANDIN_SCRIPT QC_STANDIN_STATUS QC_STANDIN_WRAPPER
+"$script" "$@"
+echo "$?" >"$status.tmp"
+mv "$status.tmp" "$status"
+)";
+
+}  // namespace
+
+bool WindowsBuild() { return !environmentValue("QC_E2E_PROGRAM").empty(); }
+
+std::string WindowsPath(const std::string& path) {
+  std::string windows = "Z:" + path;
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  return windows;
+}
+
+namespace {
+
 constexpr auto kRunGuard = std::chrono::seconds(90);  // a hung child is killed, never waited on forever
 constexpr auto kReadyWait = std::chrono::seconds(10);
 
@@ -272,6 +332,7 @@ World::World() {
   binDir_ = root_ + "/bin";
   fs::create_directories(home_);
   fs::create_directories(binDir_);
+  if (WindowsBuild()) writeFile(root_ + "/standin.sh", kStandinWrapper);
   addScript("curl", "exit 6\n");
 }
 
@@ -324,11 +385,13 @@ void World::addScript(const std::string& name, const std::string& body) {
   std::string path = binDir_ + "/" + name;
   writeFile(path, body.rfind("#!", 0) == 0 ? body : "#!/bin/sh\n" + body);
   fs::permissions(path, fs::perms(0755));
+  if (WindowsBuild()) fs::copy_file(environmentValue("QC_E2E_STANDIN"), path + ".exe", fs::copy_options::overwrite_existing);
 }
 
 void World::removeScript(const std::string& name) {
   std::error_code ec;
   fs::remove(binDir_ + "/" + name, ec);
+  fs::remove(binDir_ + "/" + name + ".exe", ec);
 }
 
 void World::addCfScript(const std::string& version) {
@@ -350,21 +413,32 @@ std::map<std::string, std::string> World::baseEnv() const {
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "TMPDIR"}) {
     if (const char* v = std::getenv(name)) env[name] = v;
   }
+  if (WindowsBuild()) {
+    // The Windows home is HOMEDRIVE followed by HOMEPATH; HOME stays for the scripts.
+    env["QC_E2E_HOMEDRIVE"] = "Z:";
+    env["QC_E2E_HOMEPATH"] = WindowsPath(home_).substr(2);
+    env["WINEPATH"] = WindowsPath(binDir_);
+    env["QC_STANDIN_WRAPPER"] = WindowsPath(root_ + "/standin.sh");
+    if (!simCa_.empty()) env["SSL_CERT_FILE"] = WindowsPath(simCa_);
+    for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "WINESERVER"}) {
+      if (const char* v = std::getenv(name)) env[name] = v;
+    }
+  }
   return env;
 }
 
 RunResult World::run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                      const std::string& input) {
-  std::vector<std::string> argv{QC_BIN};
+  std::vector<std::string> argv = pluginCommand();
   argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(argv, env, input);
+  return runProgram(argv, pluginEnv(env), input);
 }
 
 RunResult World::runOnTerminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-  std::vector<std::string> argv{QC_BIN};
+  std::vector<std::string> argv = pluginCommand();
   argv.insert(argv.end(), args.begin(), args.end());
   auto full = baseEnv();
-  for (const auto& [k, v] : env) {
+  for (const auto& [k, v] : pluginEnv(env)) {
     if (v == unsetEnv) full.erase(k);
     else full[k] = v;
   }

@@ -234,6 +234,7 @@ TEST(InitTest, WithoutDockerTheInstructionsComeBeforeTheFailedCheck) {
 }
 
 TEST(InitTest, StorageFailuresEndInitWithTheSystemText) {
+  E2E_SKIP_ON_WINDOWS_BUILD("file-size limits (ulimit) and permission bits of a POSIX process");
   World w;
   Sim sim(w);
   w.addCfScript();
@@ -308,6 +309,7 @@ TEST(InitTest, HomeWithBlanksAndQuotesGivesAWorkingWrapper) {
 // directories 0700, the key 0600, the other certificate files 0644, the wrapper 0755. A Docker
 // home that an earlier run left open to others is closed.
 TEST(InitTest, FilesAreTheOwnersWhateverTheMask) {
+  E2E_SKIP_ON_WINDOWS_BUILD("POSIX permission bits and the creation mask");
   World w;
   Sim sim(w);
   w.addCfScript();

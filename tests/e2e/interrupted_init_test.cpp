@@ -65,6 +65,7 @@ class InterruptedInit : public InitialisedWorld {
 };
 
 TEST_F(InterruptedInit, StoppedOrKilledWhileTheSetIsReplaced) {
+  E2E_SKIP_ON_WINDOWS_BUILD("POSIX signals sent at a system call that strace finds in the POSIX process");
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
   const std::string pidfile = world.root() + "/init.pid", certs = world.home() + "/.vyx/certs";
   struct Case {

@@ -48,6 +48,7 @@ TEST_F(Limits, LogIsWrittenOutWhole) {
 // A log without end reaches a reader that takes only its start, long before any bound, and the
 // plug-in stops when the reader has gone.
 TEST_F(Limits, EndlessLogIsWrittenOutAsItArrives) {
+  E2E_SKIP_ON_WINDOWS_BUILD("an output pipe that a shell closes under the POSIX program (SIGPIPE)");
   const std::string chunk = logChunk();
   const std::string body = chunk.substr(6, 0x4000);
   auto server = serve(kChunkedHead, 8443, chunk);

@@ -15,6 +15,10 @@ namespace {
 class UnwritableOutput : public InitialisedWorld {
  protected:
   UnwritableOutput() : InitialisedWorld({"--namespace", "team"}) {}
+  void SetUp() override {
+    E2E_SKIP_ON_WINDOWS_BUILD("standard output on /dev/full, given by a shell to the POSIX program");
+    InitialisedWorld::SetUp();
+  }
 
   RunResult runIntoFullDisk(const Args& args) {
     Args argv{"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh", QC_BIN};

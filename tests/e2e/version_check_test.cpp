@@ -27,22 +27,23 @@ std::string newerNotice(const std::string& build) {
          std::string(qc::settings::kVersionDocUrl) + "\n\n";
 }
 
-// The release download of the platform this test runs on.
-const std::string kReleaseFile =
-#if defined(_WIN32)
-    "windows_x64.exe";
-#elif defined(__linux__) && defined(__x86_64__)
-    "linux_x64";
+// The release download of the build under test: the Windows build's when the runs start it,
+// otherwise that of the platform this test runs on.
+std::string releaseFile() {
+  if (WindowsBuild()) return "windows_x64.exe";
+#if defined(__linux__) && defined(__x86_64__)
+  return "linux_x64";
 #elif defined(__linux__) && defined(__aarch64__)
-    "linux_arm64";
+  return "linux_arm64";
 #else
-    qc::settings::kReleaseFileSuffix;  // no independent expectation for this platform
+  return qc::settings::kReleaseFileSuffix;  // no independent expectation for this platform
 #endif
+}
 
 const std::string kUpdateLines = "\nTo update the Qel Containers plug-in, run the following commands:\n\n"
                                  "halcyra plugin-uninstall Qel-Containers\n"
                                  "halcyra plugin-install " +
-                                 std::string(qc::settings::kDownloadPrefix) + kReleaseFile + "\n\n";
+                                 std::string(qc::settings::kDownloadPrefix) + releaseFile() + "\n\n";
 
 // A `curl` that serves `body` (a printf format) only when asked for the version file alone.
 void addVersionFile(World& world, const std::string& body, int status = 0) {

@@ -7,6 +7,8 @@
 #include <random>
 #include <regex>
 
+#include "support/environment.h"
+
 namespace qc {
 namespace {
 
@@ -16,7 +18,7 @@ class ColorTest : public ::testing::Test {
   void SetUp() override {
     savedEnv_ = getEnv("HALCYRA_COLOR");
     savedNoColor_ = getEnv("NO_COLOR");
-    ::unsetenv("NO_COLOR");
+    SetEnvironmentVariable("NO_COLOR", "");
     savedUser_ = UserAskedForColors;
     savedTerminal_ = TerminalSupportsColors;
     savedOs_ = OsSupportsColors;
@@ -34,11 +36,7 @@ class ColorTest : public ::testing::Test {
     return value ? std::optional<std::string>(value) : std::nullopt;
   }
   static void setEnv(const std::optional<std::string>& value, const char* name = "HALCYRA_COLOR") {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
+    SetEnvironmentVariable(name, value.value_or(""));  // empty is unset for the program
   }
   static void colorsOn(bool on) {
     setEnv(on ? "true" : "false");

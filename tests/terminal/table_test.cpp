@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "support/environment.h"
 #include "terminal/color.h"
 #include "terminal/ui.h"
 
@@ -18,8 +19,8 @@ class TableTest : public ::testing::Test {
   void SetUp() override { setColors(false); }
   void TearDown() override { setColors(false); }
   static void setColors(bool on) {
-    ::setenv("HALCYRA_COLOR", on ? "true" : "false", 1);
-    ::unsetenv("NO_COLOR");  // a NO_COLOR of the caller's environment would veto the colours
+    SetEnvironmentVariable("HALCYRA_COLOR", on ? "true" : "false");
+    SetEnvironmentVariable("NO_COLOR", "");  // a NO_COLOR of the caller's environment would veto the colours
     InitColorSupport();
   }
   std::ostringstream out;

@@ -1,0 +1,12 @@
+// How libcurl is told to trust the system's roots for a request that has no CA of its own.
+#pragma once
+
+namespace qc {
+
+// The CURLOPT_SSL_OPTIONS bits for such a request, 0 for none. POSIX: none, OpenSSL reads the
+// system's bundle (and SSL_CERT_FILE/SSL_CERT_DIR). Windows: the roots of the Windows
+// certificate store (CURLSSLOPT_NATIVE_CA), since OpenSSL has no store there. One definition
+// per platform (system_roots_posix.cpp here).
+long SystemRootsSslOptions();
+
+}  // namespace qc

@@ -1,0 +1,34 @@
+// The home directory of the Windows build.
+#include <gtest/gtest.h>
+
+#include "config/locations.h"
+#include "config_test_env.h"
+
+namespace qc {
+namespace {
+
+using testenv::ScopedEnv;
+
+struct HomeCase {
+  const char* name;
+  std::optional<std::string> drive, path, home, profile;
+  std::string want;
+};
+
+// The profile's drive and path first, then the profile directory; HOME is never read.
+TEST(Locations, HomeFollowsDriveAndPathThenProfile) {
+  const std::vector<HomeCase> cases = {
+      {"drive and path before everything", "C:", "\\Users\\ann", "Z:\\home\\h", "D:\\profile", "C:\\Users\\ann"},
+      {"drive alone, profile not consulted", "C:", std::nullopt, std::nullopt, "D:\\profile", "C:"},
+      {"path alone", std::nullopt, "\\Users\\ann", std::nullopt, "D:\\profile", "\\Users\\ann"},
+      {"profile when drive and path are empty, HOME not read", "", "", "Z:\\home\\h", "D:\\profile", "D:\\profile"},
+      {"HOME alone is not a home", std::nullopt, std::nullopt, "Z:\\home\\h", std::nullopt, ""},
+  };
+  for (const HomeCase& c : cases) {
+    ScopedEnv env{{"HOMEDRIVE", c.drive}, {"HOMEPATH", c.path}, {"HOME", c.home}, {"USERPROFILE", c.profile}};
+    EXPECT_EQ(UserHomeDir(), c.want) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qc
