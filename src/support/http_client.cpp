@@ -286,7 +286,11 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
     if (!dir.empty()) curl.easy_setopt(h, CURLOPT_CAPATH, dir.c_str());
     if (!file.empty() && dir.empty()) curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
     if (file.empty() && !dir.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
-    if (const long options = SystemRootsSslOptions()) curl.easy_setopt(h, CURLOPT_SSL_OPTIONS, options);
+    // A file or directory named in the environment replaces the system's roots, as it does
+    // for OpenSSL's own default locations; the platform's store is asked only without one.
+    // (Where libcurl imports a platform store it would otherwise skip the named file.)
+    const long options = file.empty() && dir.empty() ? SystemRootsSslOptions() : 0;
+    if (options != 0) curl.easy_setopt(h, CURLOPT_SSL_OPTIONS, options);
   }
 
   curl_blob certBlob{}, keyBlob{};
