@@ -13,6 +13,8 @@
 
 namespace qc {
 
+class ServiceConnections;
+
 using Args = std::vector<std::string>;
 
 // The host's values of the logged-in user, read once the login checks have passed.
@@ -39,12 +41,25 @@ struct CommandContext {
   HostValues host;
   // Requests with the certificate set of the service address; for commands that need the login.
   const ServiceClient* service = nullptr;
+  // The run's connections, for service clients of a command's own (init's).
+  ServiceConnections* connections = nullptr;
 
   // The words after the command word.
   Args rest() const { return Args(args.begin() + (args.empty() ? 0 : 1), args.end()); }
 };
 
 using Handler = void (*)(CommandContext&);
+
+// A request a command is expected to send early, known from its command line and the host
+// values alone: its connection is opened while "cf -v" runs, and it is sent only if the
+// command sends the very same request after its checks.
+struct ExpectedCall {
+  ServiceCall call;
+  bool trustedRoots = false;  // sent with SendWithTrustedRoots, else with the certificate set
+};
+// The expected calls of a command line (the verbose switch removed); none when unsure. Must
+// not print, write or fail.
+using CallPlanner = std::vector<ExpectedCall> (*)(const Args& args, const HostValues& host);
 
 // A sub-command and the argument count it takes (counted over the whole command line); a
 // wrong count shows its usage line.
@@ -95,6 +110,7 @@ struct CommandEntry {
   // With sub-commands: the second word picks one; a missing or unknown one shows the usage.
   std::vector<SubCommand> subcommands;
   Handler handler = nullptr;  // without sub-commands
+  CallPlanner expectedCalls = nullptr;
 };
 
 }  // namespace qc

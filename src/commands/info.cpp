@@ -24,11 +24,25 @@
 namespace qc {
 namespace {
 
+// The paths of the four requests that run at once, in the order their tasks start.
+constexpr const char* kVersionPath = "/containers/version";
+constexpr const char* kNamespacePath = "/registry/namespaces";
+constexpr const char* kUsagePath = "/containers/usage";
+constexpr const char* kAddressesPath = "/containers/floating-ips?all=true";
+
 // The service knows the user by the client certificate alone: no token or space headers.
-ServiceCall infoCall(const CommandContext& ctx, const std::string& path) {
+ServiceCall infoCall(const HostValues& host, const std::string& path) {
   ServiceCall call;
-  call.url = ServiceUrl(ctx, path);
+  call.url = ServiceUrl(host, path);
   return call;
+}
+
+// The four requests that start together: their connections can be opened ahead.
+std::vector<ExpectedCall> expectedCalls(const Args&, const HostValues& host) {
+  std::vector<ExpectedCall> calls;
+  for (const char* path : {kVersionPath, kNamespacePath, kUsagePath, kAddressesPath})
+    calls.push_back({infoCall(host, path)});
+  return calls;
 }
 
 // Sends one task's request. Every failure is returned as a value for the task to hand over:
@@ -36,7 +50,7 @@ ServiceCall infoCall(const CommandContext& ctx, const std::string& path) {
 // failure's text.
 template <class Reader>
 auto fetch(const CommandContext& ctx, const std::string& path, Reader read) -> Result<decltype(read(std::string()))> {
-  Result<HttpResponse> sent = ctx.service->Send(infoCall(ctx, path));
+  Result<HttpResponse> sent = ctx.service->Send(infoCall(ctx.host, path));
   if (!sent.ok()) return {{}, sent.error};
   if (sent.value.code != 200) return {{}, Error(BodyFailureText(sent.value))};
   return {read(sent.value.body), std::nullopt};
@@ -44,7 +58,7 @@ auto fetch(const CommandContext& ctx, const std::string& path, Reader read) -> R
 
 // Runs on the command's thread, after the four tasks.
 void printMessages(const CommandContext& ctx) {
-  HttpResponse response = SendOrFail(ctx, infoCall(ctx, "/containers/messages"));
+  HttpResponse response = SendOrFail(ctx, infoCall(ctx.host, "/containers/messages"));
   if (response.code != 200) throw BodyFailure(response);
   std::string block = SystemMessages(response.body);
   if (block.empty()) return;
@@ -66,10 +80,10 @@ void printServiceLines(CommandContext& ctx) {
   {
     TaskGroup tasks;  // declared after the points: closed and joined before they go
     const CommandContext& shared = ctx;
-    tasks.Start(versionPoint, [&] { return fetch(shared, "/containers/version", VersionText); });
-    tasks.Start(namespacePoint, [&] { return fetch(shared, "/registry/namespaces", NamespaceText); });
-    tasks.Start(usagePoint, [&] { return fetch(shared, "/containers/usage", UsageValues); });
-    tasks.Start(ipPoint, [&] { return fetch(shared, "/containers/floating-ips?all=true", BoundAddressCount); });
+    tasks.Start(versionPoint, [&] { return fetch(shared, kVersionPath, VersionText); });
+    tasks.Start(namespacePoint, [&] { return fetch(shared, kNamespacePath, NamespaceText); });
+    tasks.Start(usagePoint, [&] { return fetch(shared, kUsagePath, UsageValues); });
+    tasks.Start(ipPoint, [&] { return fetch(shared, kAddressesPath, BoundAddressCount); });
 
     const std::vector<std::string> usage = take(usagePoint);
     PrintInfoLine(ctx.ui, "Vanto API Version", ServiceText(take(versionPoint)));
@@ -113,6 +127,7 @@ extern const CommandEntry kInfoCommand = {
     1,
     {},
     info,
+    expectedCalls,
 };
 
 }  // namespace qc

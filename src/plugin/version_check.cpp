@@ -9,6 +9,7 @@
 #include "support/failure.h"
 #include "support/process.h"
 #include "support/text_forms.h"
+#include "support/time_limits.h"
 #include "terminal/color.h"
 
 namespace qc {
@@ -108,10 +109,13 @@ bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace) {
   options.out = StreamMode::Capture;
   options.err = StreamMode::Discard;
   options.captureLimit = kVersionFileLimit;
+  // A fetch that hangs (a host that never answers) is ended: curl's own limits are minutes.
+  options.timeLimit = CurrentTimeLimits().versionFetch;
   ProcessResult fetched = RunProcess({"curl", settings::kVersionFileUrl}, options);
-  // No curl, no network, an error page or anything longer than a version file leave the build
-  // unknown, which counts as current.
-  std::string body = fetched.started && fetched.exitStatus == 0 && !fetched.outputCut ? fetched.output : "";
+  // No curl, no network, an error page, no answer in time or anything longer than a version
+  // file leave the build unknown, which counts as current.
+  std::string body =
+      fetched.started && !fetched.timedOut && fetched.exitStatus == 0 && !fetched.outputCut ? fetched.output : "";
   std::string buildText = VersionFileBuildText(body);
   TraceLine(trace, "Build Num(str)", {buildText});
   int64_t build = ParseBuildNumber(buildText);
