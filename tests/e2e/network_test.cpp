@@ -86,6 +86,35 @@ TEST_F(NetworkWorld, EachCommandsRequestGoesOverTheConnectionOpenedAheadForIt) {
   }
 }
 
+TEST_F(NetworkWorld, RequestsTheCommandWouldRefuseGetNoConnectionAhead) {
+  struct Case {
+    Args args;
+    const char* target;  // the login's Target
+  } cases[] = {
+      {{"volume", "inspect", ".."}, "https://127.0.0.1"},
+      {{"volume", "rm", "."}, "https://127.0.0.1"},
+      {{"group", "inspect", ".."}, "https://127.0.0.1"},
+      {{"ip", "release", "."}, "https://127.0.0.1"},
+      {{"ip", "bind", "10.0.0.9", ".."}, "https://127.0.0.1"},
+      {{"namespace", "set", ".."}, "https://127.0.0.1"},
+      // The service address would carry the path: every request is refused.
+      {{"volume", "list"}, "https://127.0.0.1/v2"},
+      {{"init"}, "https://127.0.0.1/v2"},
+  };
+  world.addScript("cf", kSlowOldCf);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.args) + " at " + c.target);
+    world.loginCf(c.target);
+    takeHandshakes();
+    RunResult r = world.run(c.args);
+    EXPECT_EQ(r.out, kCfTooOld);
+    json handshakes = takeHandshakes();
+    EXPECT_EQ(handshakes.value("api", 0), 0);
+    EXPECT_EQ(handshakes.value("refresh", 0), 0);
+  }
+  EXPECT_TRUE(takeAllRequests().empty());
+}
+
 TEST_F(NetworkWorld, FailuresKeepTheirOrderWithConnectionsOpenedAhead) {
   const std::string certDir = faults::kCertDir;
   struct Case {
