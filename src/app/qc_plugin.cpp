@@ -94,6 +94,16 @@ PluginMetadata QcPlugin::GetMetadata() const { return Metadata(); }
 int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& commandLine) {
   // Outlives the command's failure report: connections opened for nothing close after it.
   ServiceConnections connections;
+  // The newer-build check of a command that has one; told before any failure is reported.
+  std::optional<NewestBuildFetch> newestBuild;
+  const auto tellNewestBuild = [&] {
+    if (!newestBuild) return;
+    try {
+      newestBuild->Finish(GetMetadata().Version, ui_, trace_);
+    } catch (const CommandFailure&) {
+      // Standard output failed: outputChecked says so.
+    }
+  };
   try {
     // Every command keeps its files under the home directory; without one it would fall back
     // on the working folder.
@@ -119,7 +129,7 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
     }
 
     const CommandEntry& entry = CommandFor(args[0]);
-    CommandContext ctx{entry, args, ui_, trace_, context, GetMetadata(), {}, nullptr, &connections};
+    CommandContext ctx{entry, args, ui_, trace_, context, GetMetadata(), {}, nullptr, &connections, {}};
     std::optional<ServiceClient> service;
     if (entry.needs.login) {
       PanicOnNoEndpoint(context, ui_);
@@ -131,11 +141,17 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
       ctx.service = &*service;
     }
     const Handler handler = pickHandler(entry, args);
-    if (entry.needs.newestBuild) NewestBuildCheck(ctx.metadata.Version, ui_, trace_);
+    if (entry.needs.newestBuild) {
+      newestBuild.emplace();  // "curl" starts now
+      ctx.finishNewestBuild = [&] { newestBuild->Finish(ctx.metadata.Version, ui_, trace_); };
+      if (!entry.needs.newestBuildLate) ctx.finishNewestBuild();
+    }
     handler(ctx);
   } catch (const CommandFailure& failure) {
+    tellNewestBuild();
     return outputChecked(report(ui_, failure));
   } catch (const std::exception& failure) {
+    tellNewestBuild();
     return outputChecked(report(ui_, CommandFailure::Message(failure.what())));
   }
   (void)trace_.Close();

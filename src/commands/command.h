@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct CommandContext {
   const ServiceClient* service = nullptr;
   // The run's connections, for service clients of a command's own (init's).
   ServiceConnections* connections = nullptr;
+  // For a command whose newer-build check overlaps its first requests (needs.newestBuildLate):
+  // waits for the check and tells its result. The command calls it before its first output;
+  // the dispatcher calls it before reporting a failure. Calls after the first do nothing.
+  std::function<void()> finishNewestBuild;
 
   // The words after the command word.
   Args rest() const { return Args(args.begin() + (args.empty() ? 0 : 1), args.end()); }
@@ -88,6 +93,9 @@ struct SubCommand {
 struct CommandNeeds {
   bool login = true;            // the endpoint and login checks, and the host values
   bool newestBuild = false;     // the check for a newer published build
+  // The check's fetch runs while the command sends its first requests; the command tells its
+  // result itself (CommandContext::finishNewestBuild) before any output.
+  bool newestBuildLate = false;
   bool serviceLibraries = false;  // loads the HTTPS libraries while "cf -v" runs
 };
 

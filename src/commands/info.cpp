@@ -7,6 +7,7 @@
 // here when that result is taken: lines printed before it stay, none after it are printed.
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,7 +75,40 @@ T take(Handoff<Result<T>>& point) {
   return std::move(result.value);
 }
 
-void printServiceLines(CommandContext& ctx) {
+// The lines of the plug-in's own values, before the service's.
+void printLocalLines(CommandContext& ctx, const std::string& regHost) {
+  const HostValues& host = ctx.host;
+  PrintInfoLine(ctx.ui, "Date/Time", InfoDateTime());
+  const char* trace = std::getenv("HALCYRA_TRACE");
+  PrintInfoLine(ctx.ui, "Debug mode", trace ? trace : "");
+  PrintInfoLine(ctx.ui, "Vanto host/url", host.service);
+  PrintInfoLine(ctx.ui, "Registry host", ServiceText(regHost));
+  PrintInfoLine(ctx.ui, "Halcyra api host/url", host.cfApi);
+  if (!host.orgName.empty()) PrintInfoLine(ctx.ui, "Halcyra Org", host.orgName + "(" + host.orgId + ")");
+  if (!host.spaceName.empty()) PrintInfoLine(ctx.ui, "Halcyra Space", host.spaceName + "(" + host.spaceId + ")");
+  PrintInfoLine(ctx.ui, "Vanto CLI Version", ctx.metadata.Version.String());
+}
+
+// Tells the newer-build check's result where the dispatcher left it to the command.
+void tellNewestBuild(const CommandContext& ctx) {
+  if (ctx.finishNewestBuild) ctx.finishNewestBuild();
+}
+
+// The four requests start together and travel while the newer-build check's "curl" runs and
+// the local lines are printed; the answers are printed in a fixed order once they are in.
+void info(CommandContext& ctx) {
+  // Without the initialisation nothing is sent: the failure comes after the Date/Time line.
+  std::optional<std::string> regHost;
+  try {
+    regHost = InitialisedRegistryHost(ctx);
+  } catch (...) {
+    tellNewestBuild(ctx);
+    PrintInfoLine(ctx.ui, "Date/Time", InfoDateTime());
+    throw;
+  }
+  // A trace keeps the check's records before those of the requests.
+  if (ctx.trace.Records()) tellNewestBuild(ctx);
+
   Handoff<Result<std::string>> versionPoint, namespacePoint, ipPoint;
   Handoff<Result<std::vector<std::string>>> usagePoint;
   {
@@ -85,6 +119,8 @@ void printServiceLines(CommandContext& ctx) {
     tasks.Start(usagePoint, [&] { return fetch(shared, kUsagePath, UsageValues); });
     tasks.Start(ipPoint, [&] { return fetch(shared, kAddressesPath, BoundAddressCount); });
 
+    tellNewestBuild(ctx);
+    printLocalLines(ctx, *regHost);
     const std::vector<std::string> usage = take(usagePoint);
     PrintInfoLine(ctx.ui, "Vanto API Version", ServiceText(take(versionPoint)));
     PrintInfoLine(ctx.ui, "namespace", ServiceText(take(namespacePoint)));
@@ -101,21 +137,6 @@ void printServiceLines(CommandContext& ctx) {
   printMessages(ctx);
 }
 
-void info(CommandContext& ctx) {
-  const HostValues& host = ctx.host;
-  PrintInfoLine(ctx.ui, "Date/Time", InfoDateTime());
-  const std::string regHost = InitialisedRegistryHost(ctx);
-  const char* trace = std::getenv("HALCYRA_TRACE");
-  PrintInfoLine(ctx.ui, "Debug mode", trace ? trace : "");
-  PrintInfoLine(ctx.ui, "Vanto host/url", host.service);
-  PrintInfoLine(ctx.ui, "Registry host", ServiceText(regHost));
-  PrintInfoLine(ctx.ui, "Halcyra api host/url", host.cfApi);
-  if (!host.orgName.empty()) PrintInfoLine(ctx.ui, "Halcyra Org", host.orgName + "(" + host.orgId + ")");
-  if (!host.spaceName.empty()) PrintInfoLine(ctx.ui, "Halcyra Space", host.spaceName + "(" + host.spaceId + ")");
-  PrintInfoLine(ctx.ui, "Vanto CLI Version", ctx.metadata.Version.String());
-  printServiceLines(ctx);
-}
-
 }  // namespace
 
 extern const CommandEntry kInfoCommand = {
@@ -123,7 +144,7 @@ extern const CommandEntry kInfoCommand = {
     "Display information about Qel Containers",
     "halcyra qc info",
     {"info", "Display information about Qel Containers.", 50},
-    {.newestBuild = true, .serviceLibraries = true},
+    {.newestBuild = true, .newestBuildLate = true, .serviceLibraries = true},
     1,
     {},
     info,

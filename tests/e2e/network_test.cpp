@@ -164,6 +164,38 @@ TEST_F(NetworkWorld, InfosLastRequestGoesOverAConnectionOfTheFourBeforeIt) {
   EXPECT_EQ(firstFour.count(messages), 1u) << "the messages request came over a connection of its own";
 }
 
+TEST_F(NetworkWorld, InfosRequestsTravelWhileTheVersionFileIsFetchedYetTheNoticeComesFirst) {
+  // A `curl` that announces a newer build only once the simulator has received info's four
+  // requests (it asks the admin port with the real curl), and nothing after 5 s without them.
+  world.addScript("curl",
+                  "for i in $(seq 100); do\n"
+                  "  n=$(PATH=/usr/local/bin:/usr/bin:/bin curl -s http://127.0.0.1:8444/admin/requests | "
+                  "grep -o '\"path\"' | wc -l)\n"
+                  "  [ \"$n\" -ge 4 ] && { echo 501; exit 0; }\n"
+                  "  sleep 0.05\n"
+                  "done\n");
+  sim->admin("POST", "/admin/spaces/space-guid", R"({"namespace": "team_blue"})");
+  takeAllRequests();
+  RunResult r = world.run({"info"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string notice = "Version 0.8.501 of the plug-in is available for you to install.\n";
+  const size_t noticeAt = r.out.find(notice), dateAt = r.out.find("Date/Time");
+  ASSERT_NE(noticeAt, std::string::npos) << "the requests waited for the version file:\n" << r.out;
+  EXPECT_LT(noticeAt, dateAt) << r.out;
+  EXPECT_EQ(takeAllRequests().size(), 5u);
+}
+
+TEST_F(NetworkWorld, InfosTraceKeepsTheVersionCheckBeforeTheRequests) {
+  world.addScript("curl", "sleep 0.3\nexit 6\n");  // a slow fetch that fails
+  sim->admin("POST", "/admin/spaces/space-guid", R"({"namespace": "team_blue"})");
+  RunResult r = world.run({"info"}, {{"HALCYRA_TRACE", "true"}});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const size_t buildAt = r.err.find("Build Num(str)"), firstUrlAt = r.err.find("Url ");
+  ASSERT_NE(buildAt, std::string::npos) << r.err;
+  ASSERT_NE(firstUrlAt, std::string::npos) << r.err;
+  EXPECT_LT(buildAt, firstUrlAt) << r.err;
+}
+
 TEST_F(NetworkWorld, EachTimeLimitEndsTheCommandWithWhatTimedOutAndWhere) {
   const std::map<std::string, std::string> shortLimits = {
       {"QC_TEST_TIME_LIMITS", "connect=300,handshake=300,stall=500"}};
