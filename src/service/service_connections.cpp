@@ -2,19 +2,23 @@
 
 #include <utility>
 
+#include "support/connection_pool.h"
+
 namespace qc {
+
+ServiceConnections::ServiceConnections() : pool_(std::make_unique<ConnectionPool>()) {}
 
 ServiceConnections::~ServiceConnections() { CloseUnclaimed(); }
 
 void ServiceConnections::OpenAhead(HttpRequest request) {
-  request.pool = &pool_;
+  request.pool = pool_.get();
   auto exchange = std::make_unique<ExchangeAhead>(std::move(request));
   std::lock_guard<std::mutex> lock(mutex_);
   ahead_.push_back({std::move(exchange), false});
 }
 
 Result<HttpResponse> ServiceConnections::Send(HttpRequest request) {
-  request.pool = &pool_;
+  request.pool = pool_.get();
   ExchangeAhead* claimed = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);

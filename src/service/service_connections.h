@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "service/exchange_ahead.h"
-#include "support/connection_pool.h"
 #include "support/error.h"
 #include "support/http_client.h"
 
 namespace qc {
 
+class ConnectionPool;
+
 class ServiceConnections {
  public:
-  ServiceConnections() = default;
+  ServiceConnections();
   // Closes the requests opened ahead and never claimed, then every kept connection.
   ~ServiceConnections();
   ServiceConnections(const ServiceConnections&) = delete;
@@ -46,7 +47,8 @@ class ServiceConnections {
     bool claimed = false;
   };
   // Declared before `ahead_`: the exchanges give their connections back to it as they end.
-  ConnectionPool pool_;
+  // Held by pointer so that users of this header see nothing of libcurl's.
+  std::unique_ptr<ConnectionPool> pool_;
   std::mutex mutex_;
   std::vector<Ahead> ahead_;
   std::map<std::string, HttpRequest> known_;
