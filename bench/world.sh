@@ -49,9 +49,10 @@ JSON
   chmod +x "$WORK/bin/cf" "$WORK/bin/curl" "$WORK/bin/docker"
 }
 
-# Starts qc-sim and waits (bounded) for its "ready" line; sets SIM_PID and SSL_CERT_FILE.
+# Starts qc-sim (arguments passed on) and waits (bounded) for its "ready" line; sets SIM_PID
+# and SSL_CERT_FILE.
 sim_start() {
-  "$SIM" --state-dir "$WORK/sim-state" --quiet >"$WORK/sim.out" 2>"$WORK/sim.err" &
+  "$SIM" --state-dir "$WORK/sim-state" --quiet "$@" >"$WORK/sim.out" 2>"$WORK/sim.err" &
   SIM_PID=$!
   for _ in $(seq 200); do
     grep -qx ready "$WORK/sim.out" && break

@@ -1,6 +1,7 @@
 #include "admin_routes.h"
 
 #include "faults.h"
+#include "handshakes.h"
 #include "request_log.h"
 
 namespace qc::sim {
@@ -155,6 +156,7 @@ const std::vector<AdminRoute>& adminRoutes() {
          sim.store.withAll([](Store& s) { s.reset(); });
          sim.faults.Clear();
          sim.log.Clear();
+         sim.handshakes.Clear();
          res.status = 204;
        }},
       {"POST", "/admin/client-cert", clientCert},
@@ -163,6 +165,13 @@ const std::vector<AdminRoute>& adminRoutes() {
        }},
       {"DELETE", "/admin/requests", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
          sim.log.Clear();
+         res.status = 204;
+       }},
+      {"GET", "/admin/connections", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
+         ReplyJson(res, 200, sim.handshakes.Counts());
+       }},
+      {"DELETE", "/admin/connections", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
+         sim.handshakes.Clear();
          res.status = 204;
        }},
       {"GET", "/admin/spaces/([^/]+)", dumpSpace},

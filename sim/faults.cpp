@@ -56,7 +56,7 @@ void cutBody(const httplib::Request& req, httplib::Response& res, const Fault& f
 }  // namespace
 
 Json Fault::toJson() const {
-  return {{"id", id},         {"port", port},   {"method", method},     {"path", path},
+  return {{"id", id},         {"stage", stage}, {"port", port},   {"method", method},     {"path", path},
           {"status", status}, {"body", body},   {"content_type", contentType},
           {"delay_ms", delayMs}, {"count", count}, {"truncate_at", truncateAt},
           {"reset", reset},   {"drop", drop},   {"hits", hits}};
@@ -69,6 +69,7 @@ int FaultTable::Add(const Json& rule, std::string& error) {
   }
   Fault f;
   try {
+    f.stage = rule.value("stage", "request");
     f.port = rule.value("port", "");
     f.method = rule.value("method", "");
     f.path = rule.value("path", "");
@@ -84,7 +85,8 @@ int FaultTable::Add(const Json& rule, std::string& error) {
     error = std::string("bad fault member: ") + e.what();
     return 0;
   }
-  if (f.path.empty()) error = "a fault needs a \"path\"";
+  if (f.stage != "request" && f.stage != "handshake") error = "\"stage\" is \"request\" or \"handshake\"";
+  else if (f.stage == "request" && f.path.empty()) error = "a fault needs a \"path\"";
   else if (f.port != "" && f.port != "api" && f.port != "refresh") error = "\"port\" is \"api\", \"refresh\" or empty";
   else if (f.status != 0 && (f.status < 100 || f.status > 599)) error = "\"status\" is 0 or 100 to 599";
   else if (f.delayMs < 0 || f.delayMs > 600000) error = "\"delay_ms\" is 0 to 600000";
@@ -111,15 +113,29 @@ Json FaultTable::List() {
 std::optional<Fault> FaultTable::Take(const std::string& port, const std::string& method, const std::string& path) {
   std::lock_guard<std::mutex> lock(mu_);
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->stage != "request") continue;
     if (!it->port.empty() && it->port != port) continue;
     if (!it->method.empty() && it->method != method) continue;
     if (!pathMatches(it->path, path)) continue;
-    ++it->hits;
-    Fault taken = *it;
-    if (it->count > 0 && --it->count == 0) faults_.erase(it);
-    return taken;
+    return use(it);
   }
   return std::nullopt;
+}
+
+std::optional<Fault> FaultTable::TakeHandshake(const std::string& port) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->stage != "handshake" || (!it->port.empty() && it->port != port)) continue;
+    return use(it);
+  }
+  return std::nullopt;
+}
+
+Fault FaultTable::use(std::vector<Fault>::iterator it) {
+  ++it->hits;
+  Fault taken = *it;
+  if (it->count > 0 && --it->count == 0) faults_.erase(it);
+  return taken;
 }
 
 void InstallFaultHooks(httplib::Server& server, FaultTable& faults, const std::string& port, BeforeReply beforeReply) {

@@ -1,6 +1,7 @@
 // Injected faults: chosen requests are answered with a given status and body, delayed, cut
-// short, or have their connection dropped or reset. Installed through the admin interface
-// or --fault, matched by port, method and path, consumed per request.
+// short, or have their connection dropped or reset; the TLS handshake of new connections can
+// be delayed. Installed through the admin interface or --fault, matched by port, method and
+// path (handshakes by port), consumed per request or handshake.
 #pragma once
 
 #include <httplib.h>
@@ -17,9 +18,10 @@ namespace qc::sim {
 
 struct Fault {
   int id = 0;
+  std::string stage = "request";  // "request", or "handshake": the TLS handshake of a new connection
   std::string port;    // "api", "refresh" or "" for both
   std::string method;  // "" for any
-  std::string path;    // exact path, or a prefix when it ends in "*"
+  std::string path;    // exact path, or a prefix when it ends in "*" (requests only)
   int status = 0;      // 0: the real answer (possibly delayed or cut)
   std::string body;
   std::string contentType;
@@ -40,8 +42,13 @@ class FaultTable {
   Json List();
   // The fault that applies to this request, counting it as used.
   std::optional<Fault> Take(const std::string& port, const std::string& method, const std::string& path);
+  // The handshake fault that applies to a new connection of `port`, counting it as used.
+  std::optional<Fault> TakeHandshake(const std::string& port);
 
  private:
+  // Counts a hit of the fault and drops it when its count is used up; under mu_.
+  Fault use(std::vector<Fault>::iterator it);
+
   std::mutex mu_;
   std::vector<Fault> faults_;
   int nextId_ = 1;

@@ -19,6 +19,7 @@ struct Options {
   int apiPort = 8443;
   int refreshPort = 443;
   int adminPort = 8444;      // plain HTTP, loopback only; 0 turns the admin interface off
+  std::string stallAddress;  // a listener there on the API port whose connections never stand
   std::string stateDir;      // CA and server certificate; default $XDG_CACHE_HOME/qc-sim or ~/.cache/qc-sim
   std::string token;         // accepted access token; empty: any non-empty token
   std::string regHost = "registry.sim.local";

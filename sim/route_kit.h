@@ -16,6 +16,7 @@
 namespace qc::sim {
 
 class FaultTable;
+class Handshakes;
 class RequestLog;
 
 // What one simulator process shares between its servers.
@@ -25,6 +26,7 @@ struct SimParts {
   CertAuthority& ca;
   FaultTable& faults;
   RequestLog& log;
+  Handshakes& handshakes;
 };
 
 enum class TokenRule {

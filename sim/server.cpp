@@ -14,8 +14,10 @@
 #include "admin_routes.h"
 #include "certs.h"
 #include "faults.h"
+#include "handshakes.h"
 #include "request_log.h"
 #include "route_kit.h"
+#include "stalled_listener.h"
 
 namespace qc::sim {
 namespace {
@@ -62,6 +64,8 @@ struct Simulator::Impl {
   std::unique_ptr<CertAuthority> ca;
   std::unique_ptr<Store> store;
   FaultTable faults;
+  Handshakes handshakes{faults};
+  StalledListener stalled;
   std::unique_ptr<RequestLog> log;
   std::unique_ptr<SimParts> parts;
   std::unique_ptr<httplib::SSLServer> api, refresh;
@@ -98,7 +102,7 @@ bool Simulator::Prepare(std::string& error) {
   if (!m.ca) return false;
   m.store = std::make_unique<Store>(m.opts);
   m.log = std::make_unique<RequestLog>(!m.opts.quiet);
-  m.parts.reset(new SimParts{m.opts, *m.store, *m.ca, m.faults, *m.log});
+  m.parts.reset(new SimParts{m.opts, *m.store, *m.ca, m.faults, *m.log, m.handshakes});
   for (const auto& text : m.opts.faults) {
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
@@ -113,8 +117,15 @@ bool Simulator::Prepare(std::string& error) {
       }
   }
   const CertAuthority& ca = *m.ca;
-  m.api = std::make_unique<httplib::SSLServer>([&ca](SSL_CTX& ctx) { return setupTls(ctx, ca, true); });
-  m.refresh = std::make_unique<httplib::SSLServer>([&ca](SSL_CTX& ctx) { return setupTls(ctx, ca, false); });
+  Handshakes& handshakes = m.handshakes;
+  m.api = std::make_unique<httplib::SSLServer>([&ca, &handshakes](SSL_CTX& ctx) {
+    handshakes.Install(ctx, "api");
+    return setupTls(ctx, ca, true);
+  });
+  m.refresh = std::make_unique<httplib::SSLServer>([&ca, &handshakes](SSL_CTX& ctx) {
+    handshakes.Install(ctx, "refresh");
+    return setupTls(ctx, ca, false);
+  });
   if (!m.api->is_valid() || !m.refresh->is_valid()) {
     error = "cannot set up TLS with " + ca.serverCertFile();
     return false;
@@ -159,6 +170,7 @@ bool Simulator::Bind(std::string& error) {
       return false;
     }
   }
+  if (!m.opts.stallAddress.empty()) return m.stalled.Open(m.opts.stallAddress, m.opts.apiPort, error);
   return true;
 }
 

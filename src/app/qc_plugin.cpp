@@ -4,12 +4,14 @@
 #include <exception>
 #include <optional>
 
+#include "app/early_connections.h"
 #include "commands/command_table.h"
 #include "config/guards.h"
 #include "config/locations.h"
 #include "plugin/version_check.h"
 #include "service/address.h"
 #include "service/service_client.h"
+#include "service/service_connections.h"
 #include "support/environment.h"
 #include "support/failure.h"
 #include "support/text_forms.h"
@@ -90,15 +92,32 @@ constexpr const char* kNoHome =
 PluginMetadata QcPlugin::GetMetadata() const { return Metadata(); }
 
 int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& commandLine) {
+  // Outlives the command's failure report: connections opened for nothing close after it.
+  ServiceConnections connections;
+  // The newer-build check of a command that has one; told before any failure is reported.
+  std::optional<NewestBuildFetch> newestBuild;
+  const auto tellNewestBuild = [&] {
+    if (!newestBuild) return;
+    try {
+      newestBuild->Finish(GetMetadata().Version, ui_, trace_);
+    } catch (const CommandFailure&) {
+      // Standard output failed: outputChecked says so.
+    }
+  };
   try {
     // Every command keeps its files under the home directory; without one it would fall back
     // on the working folder.
     if (UserHomeDir().empty()) throw CommandFailure::Failed(kNoHome);
     Args args = commandLine;
-    // A command that will talk to the service loads the HTTPS libraries while "cf -v" runs, so
-    // the dynamic loader's work overlaps the check instead of following it.
+    // A command that will talk to the service loads the HTTPS libraries and opens the
+    // connections of its first requests while "cf -v" runs, so the loader's work and the
+    // network's round trips overlap the check instead of following it.
     const bool loadsLibraries = !args.empty() && CommandFor(args[0]).needs.serviceLibraries;
-    CheckCfVersion(loadsLibraries ? PreloadHttpsLibraries : std::function<void()>());
+    const auto meanwhile = [&] {
+      PreloadHttpsLibraries();
+      OpenExpectedConnections(CommandFor(args[0]), args, connections, trace_);
+    };
+    CheckCfVersion(loadsLibraries ? meanwhile : std::function<void()>());
     if (args.empty()) {
       throw CommandFailure::Message(Textf("No command given. Use '%s' to see the available commands.",
                                           {CommandColor(std::string(kCommandPrefix) + " help")}));
@@ -110,7 +129,7 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
     }
 
     const CommandEntry& entry = CommandFor(args[0]);
-    CommandContext ctx{entry, args, ui_, trace_, context, GetMetadata(), {}, nullptr};
+    CommandContext ctx{entry, args, ui_, trace_, context, GetMetadata(), {}, nullptr, &connections, {}};
     std::optional<ServiceClient> service;
     if (entry.needs.login) {
       PanicOnNoEndpoint(context, ui_);
@@ -118,15 +137,21 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
       ctx.host = readHostValues(context);
       // An address that cannot be used never becomes a path: every request is refused instead.
       const std::string certDir = ctx.host.serviceRefusal ? "" : CertDirectory(ctx.host.service);
-      service.emplace(certDir, trace_, ctx.host.serviceRefusal);
+      service.emplace(certDir, trace_, &connections, ctx.host.serviceRefusal);
       ctx.service = &*service;
     }
     const Handler handler = pickHandler(entry, args);
-    if (entry.needs.newestBuild) NewestBuildCheck(ctx.metadata.Version, ui_, trace_);
+    if (entry.needs.newestBuild) {
+      newestBuild.emplace();  // "curl" starts now
+      ctx.finishNewestBuild = [&] { newestBuild->Finish(ctx.metadata.Version, ui_, trace_); };
+      if (!entry.needs.newestBuildLate) ctx.finishNewestBuild();
+    }
     handler(ctx);
   } catch (const CommandFailure& failure) {
+    tellNewestBuild();
     return outputChecked(report(ui_, failure));
   } catch (const std::exception& failure) {
+    tellNewestBuild();
     return outputChecked(report(ui_, CommandFailure::Message(failure.what())));
   }
   (void)trace_.Close();

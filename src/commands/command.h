@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "terminal/ui.h"
 
 namespace qc {
+
+class ServiceConnections;
 
 using Args = std::vector<std::string>;
 
@@ -39,12 +42,29 @@ struct CommandContext {
   HostValues host;
   // Requests with the certificate set of the service address; for commands that need the login.
   const ServiceClient* service = nullptr;
+  // The run's connections, for service clients of a command's own (init's).
+  ServiceConnections* connections = nullptr;
+  // For a command whose newer-build check overlaps its first requests (needs.newestBuildLate):
+  // waits for the check and tells its result. The command calls it before its first output;
+  // the dispatcher calls it before reporting a failure. Calls after the first do nothing.
+  std::function<void()> finishNewestBuild;
 
   // The words after the command word.
   Args rest() const { return Args(args.begin() + (args.empty() ? 0 : 1), args.end()); }
 };
 
 using Handler = void (*)(CommandContext&);
+
+// A request a command is expected to send early, known from its command line and the host
+// values alone: its connection is opened while "cf -v" runs, and it is sent only if the
+// command sends the very same request after its checks.
+struct ExpectedCall {
+  ServiceCall call;
+  bool trustedRoots = false;  // sent with SendWithTrustedRoots, else with the certificate set
+};
+// The expected calls of a command line (the verbose switch removed); none when unsure. Must
+// not print, write or fail.
+using CallPlanner = std::vector<ExpectedCall> (*)(const Args& args, const HostValues& host);
 
 // A sub-command and the argument count it takes (counted over the whole command line); a
 // wrong count shows its usage line.
@@ -73,6 +93,9 @@ struct SubCommand {
 struct CommandNeeds {
   bool login = true;            // the endpoint and login checks, and the host values
   bool newestBuild = false;     // the check for a newer published build
+  // The check's fetch runs while the command sends its first requests; the command tells its
+  // result itself (CommandContext::finishNewestBuild) before any output.
+  bool newestBuildLate = false;
   bool serviceLibraries = false;  // loads the HTTPS libraries while "cf -v" runs
 };
 
@@ -95,6 +118,7 @@ struct CommandEntry {
   // With sub-commands: the second word picks one; a missing or unknown one shows the usage.
   std::vector<SubCommand> subcommands;
   Handler handler = nullptr;  // without sub-commands
+  CallPlanner expectedCalls = nullptr;
 };
 
 }  // namespace qc

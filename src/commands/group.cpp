@@ -46,8 +46,13 @@ const std::string& nameArgument(const CommandContext& ctx) {
 // The words after the sub-command, where the options start.
 Args optionWords(const CommandContext& ctx) { return Args(ctx.args.begin() + 2, ctx.args.end()); }
 
+constexpr const char* kListPath = "/containers/groups";
+// `segment`: the name as one path segment (NameSegment).
+std::string inspectPath(const std::string& segment) { return "/containers/groups/" + segment; }
+std::string instancesPath(const std::string& name) { return "/containers/json?group=" + EncodeQueryValue(name); }
+
 void list(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", "/containers/groups", 200);
+  HttpResponse response = CallService(ctx, "GET", kListPath, 200);
   auto table = ctx.ui.MakeTable({"Group Id", "Name", "Status", "Created", "Updated", "Port"});
   for (const GroupInfo& g : DecodeGroupList(response.body)) {
     table->Add({ServiceText(g.ID), ServiceText(g.Name), ServiceText(g.Status), ServiceText(g.CreationTime),
@@ -57,12 +62,12 @@ void list(CommandContext& ctx) {
 }
 
 void inspect(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", "/containers/groups/" + NameSegmentOrFail(nameArgument(ctx)), 200);
+  HttpResponse response = CallService(ctx, "GET", inspectPath(NameSegmentOrFail(nameArgument(ctx))), 200);
   ctx.ui.Say(ServiceText(response.body));
 }
 
 void instances(CommandContext& ctx) {
-  const std::string path = "/containers/json?group=" + EncodeQueryValue(nameArgument(ctx));
+  const std::string path = instancesPath(nameArgument(ctx));
   HttpResponse response = CallService(ctx, "GET", path, 200);
   Result<std::vector<InstanceInfo>> decoded = DecodeInstances(response.body);
   if (decoded.error) throw CommandFailure::Failed(decoded.error->message);
@@ -194,6 +199,23 @@ void update(CommandContext& ctx) {
   ctx.ui.Say("Group update was requested.");
 }
 
+// The request of the reading sub-commands, as their handlers send it. The others parse
+// options first and get no connection ahead.
+std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host) {
+  if (args.size() < 2) return {};
+  const std::string& word = args[1];
+  if (word == "list") return {{LoginCall(host, "GET", kListPath)}};
+  if (args.size() < 3 || args[2].empty()) return {};
+  if (word == "inspect") {
+    // A name that cannot be a path segment is refused by the handler: nothing to open.
+    Result<std::string> segment = NameSegment(args[2]);
+    if (segment.error) return {};
+    return {{LoginCall(host, "GET", inspectPath(segment.value))}};
+  }
+  if (word == "instances") return {{LoginCall(host, "GET", instancesPath(args[2]))}};
+  return {};
+}
+
 using Count = SubCommand::Count;
 
 }  // namespace
@@ -217,6 +239,8 @@ extern const CommandEntry kGroupCommand = {
         {"update", Count::AtLeast, 4, kUpdateUsage, update},
         {"instances", Count::AtLeast, 3, "halcyra qc group instances GROUP_NAME", instances},
     },
+    nullptr,
+    expectedCalls,
 };
 
 }  // namespace qc

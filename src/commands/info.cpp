@@ -7,6 +7,7 @@
 // here when that result is taken: lines printed before it stay, none after it are printed.
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,11 +25,25 @@
 namespace qc {
 namespace {
 
+// The paths of the four requests that run at once, in the order their tasks start.
+constexpr const char* kVersionPath = "/containers/version";
+constexpr const char* kNamespacePath = "/registry/namespaces";
+constexpr const char* kUsagePath = "/containers/usage";
+constexpr const char* kAddressesPath = "/containers/floating-ips?all=true";
+
 // The service knows the user by the client certificate alone: no token or space headers.
-ServiceCall infoCall(const CommandContext& ctx, const std::string& path) {
+ServiceCall infoCall(const HostValues& host, const std::string& path) {
   ServiceCall call;
-  call.url = ServiceUrl(ctx, path);
+  call.url = ServiceUrl(host, path);
   return call;
+}
+
+// The four requests that start together: their connections can be opened ahead.
+std::vector<ExpectedCall> expectedCalls(const Args&, const HostValues& host) {
+  std::vector<ExpectedCall> calls;
+  for (const char* path : {kVersionPath, kNamespacePath, kUsagePath, kAddressesPath})
+    calls.push_back({infoCall(host, path)});
+  return calls;
 }
 
 // Sends one task's request. Every failure is returned as a value for the task to hand over:
@@ -36,7 +51,7 @@ ServiceCall infoCall(const CommandContext& ctx, const std::string& path) {
 // failure's text.
 template <class Reader>
 auto fetch(const CommandContext& ctx, const std::string& path, Reader read) -> Result<decltype(read(std::string()))> {
-  Result<HttpResponse> sent = ctx.service->Send(infoCall(ctx, path));
+  Result<HttpResponse> sent = ctx.service->Send(infoCall(ctx.host, path));
   if (!sent.ok()) return {{}, sent.error};
   if (sent.value.code != 200) return {{}, Error(BodyFailureText(sent.value))};
   return {read(sent.value.body), std::nullopt};
@@ -44,7 +59,7 @@ auto fetch(const CommandContext& ctx, const std::string& path, Reader read) -> R
 
 // Runs on the command's thread, after the four tasks.
 void printMessages(const CommandContext& ctx) {
-  HttpResponse response = SendOrFail(ctx, infoCall(ctx, "/containers/messages"));
+  HttpResponse response = SendOrFail(ctx, infoCall(ctx.host, "/containers/messages"));
   if (response.code != 200) throw BodyFailure(response);
   std::string block = SystemMessages(response.body);
   if (block.empty()) return;
@@ -60,17 +75,52 @@ T take(Handoff<Result<T>>& point) {
   return std::move(result.value);
 }
 
-void printServiceLines(CommandContext& ctx) {
+// The lines of the plug-in's own values, before the service's.
+void printLocalLines(CommandContext& ctx, const std::string& regHost) {
+  const HostValues& host = ctx.host;
+  PrintInfoLine(ctx.ui, "Date/Time", InfoDateTime());
+  const char* trace = std::getenv("HALCYRA_TRACE");
+  PrintInfoLine(ctx.ui, "Debug mode", trace ? trace : "");
+  PrintInfoLine(ctx.ui, "Vanto host/url", host.service);
+  PrintInfoLine(ctx.ui, "Registry host", ServiceText(regHost));
+  PrintInfoLine(ctx.ui, "Halcyra api host/url", host.cfApi);
+  if (!host.orgName.empty()) PrintInfoLine(ctx.ui, "Halcyra Org", host.orgName + "(" + host.orgId + ")");
+  if (!host.spaceName.empty()) PrintInfoLine(ctx.ui, "Halcyra Space", host.spaceName + "(" + host.spaceId + ")");
+  PrintInfoLine(ctx.ui, "Vanto CLI Version", ctx.metadata.Version.String());
+}
+
+// Tells the newer-build check's result where the dispatcher left it to the command.
+void tellNewestBuild(const CommandContext& ctx) {
+  if (ctx.finishNewestBuild) ctx.finishNewestBuild();
+}
+
+// The four requests start together and travel while the newer-build check's "curl" runs and
+// the local lines are printed; the answers are printed in a fixed order once they are in.
+void info(CommandContext& ctx) {
+  // Without the initialisation nothing is sent: the failure comes after the Date/Time line.
+  std::optional<std::string> regHost;
+  try {
+    regHost = InitialisedRegistryHost(ctx);
+  } catch (...) {
+    tellNewestBuild(ctx);
+    PrintInfoLine(ctx.ui, "Date/Time", InfoDateTime());
+    throw;
+  }
+  // A trace keeps the check's records before those of the requests.
+  if (ctx.trace.Records()) tellNewestBuild(ctx);
+
   Handoff<Result<std::string>> versionPoint, namespacePoint, ipPoint;
   Handoff<Result<std::vector<std::string>>> usagePoint;
   {
     TaskGroup tasks;  // declared after the points: closed and joined before they go
     const CommandContext& shared = ctx;
-    tasks.Start(versionPoint, [&] { return fetch(shared, "/containers/version", VersionText); });
-    tasks.Start(namespacePoint, [&] { return fetch(shared, "/registry/namespaces", NamespaceText); });
-    tasks.Start(usagePoint, [&] { return fetch(shared, "/containers/usage", UsageValues); });
-    tasks.Start(ipPoint, [&] { return fetch(shared, "/containers/floating-ips?all=true", BoundAddressCount); });
+    tasks.Start(versionPoint, [&] { return fetch(shared, kVersionPath, VersionText); });
+    tasks.Start(namespacePoint, [&] { return fetch(shared, kNamespacePath, NamespaceText); });
+    tasks.Start(usagePoint, [&] { return fetch(shared, kUsagePath, UsageValues); });
+    tasks.Start(ipPoint, [&] { return fetch(shared, kAddressesPath, BoundAddressCount); });
 
+    tellNewestBuild(ctx);
+    printLocalLines(ctx, *regHost);
     const std::vector<std::string> usage = take(usagePoint);
     PrintInfoLine(ctx.ui, "Vanto API Version", ServiceText(take(versionPoint)));
     PrintInfoLine(ctx.ui, "namespace", ServiceText(take(namespacePoint)));
@@ -87,21 +137,6 @@ void printServiceLines(CommandContext& ctx) {
   printMessages(ctx);
 }
 
-void info(CommandContext& ctx) {
-  const HostValues& host = ctx.host;
-  PrintInfoLine(ctx.ui, "Date/Time", InfoDateTime());
-  const std::string regHost = InitialisedRegistryHost(ctx);
-  const char* trace = std::getenv("HALCYRA_TRACE");
-  PrintInfoLine(ctx.ui, "Debug mode", trace ? trace : "");
-  PrintInfoLine(ctx.ui, "Vanto host/url", host.service);
-  PrintInfoLine(ctx.ui, "Registry host", ServiceText(regHost));
-  PrintInfoLine(ctx.ui, "Halcyra api host/url", host.cfApi);
-  if (!host.orgName.empty()) PrintInfoLine(ctx.ui, "Halcyra Org", host.orgName + "(" + host.orgId + ")");
-  if (!host.spaceName.empty()) PrintInfoLine(ctx.ui, "Halcyra Space", host.spaceName + "(" + host.spaceId + ")");
-  PrintInfoLine(ctx.ui, "Vanto CLI Version", ctx.metadata.Version.String());
-  printServiceLines(ctx);
-}
-
 }  // namespace
 
 extern const CommandEntry kInfoCommand = {
@@ -109,10 +144,11 @@ extern const CommandEntry kInfoCommand = {
     "Display information about Qel Containers",
     "halcyra qc info",
     {"info", "Display information about Qel Containers.", 50},
-    {.newestBuild = true, .serviceLibraries = true},
+    {.newestBuild = true, .newestBuildLate = true, .serviceLibraries = true},
     1,
     {},
     info,
+    expectedCalls,
 };
 
 }  // namespace qc

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/command_table.h"
 #include "commands/service_call.h"
@@ -50,13 +51,17 @@ void storeSettings(CommandContext& ctx, const std::string& regHost) {
 
 // The certificate refresh: the user has no client certificate yet, so the server is checked
 // against the trusted roots, and the environment's proxies apply like for any public site.
-HttpResponse refreshCertificates(const CommandContext& ctx, const ServiceClient& client, const std::string& url) {
+ServiceCall refreshCall(const HostValues& host, const std::string& url) {
   ServiceCall call;
   call.method = "PUT";
   call.url = url + "/v2/tlskey/refresh";
-  call.headers = {{"X-Auth-Token", ctx.host.token}, {"X-Auth-Project-Id", ctx.host.spaceId}};
+  call.headers = {{"X-Auth-Token", host.token}, {"X-Auth-Project-Id", host.spaceId}};
   call.secretHeaders = {"X-Auth-Token"};
-  Result<HttpResponse> sent = client.SendWithTrustedRoots(call);
+  return call;
+}
+
+HttpResponse refreshCertificates(const CommandContext& ctx, const ServiceClient& client, const std::string& url) {
+  Result<HttpResponse> sent = client.SendWithTrustedRoots(refreshCall(ctx.host, url));
   if (sent.error) throw CommandFailure::Failed(sent.error->message);
   return std::move(sent.value);
 }
@@ -151,7 +156,7 @@ void init(CommandContext& ctx) {
   // The set is stored under the whole base address, a port included, and every request of
   // init uses that set.
   const std::string certDir = CertDirectory(address.url);
-  const ServiceClient client(certDir, ctx.trace);
+  const ServiceClient client(certDir, ctx.trace, ctx.connections);
 
   const std::string provisional = provisionalRegistryHost(host);
   TraceLine(ctx.trace, "parsed_registry", {provisional});
@@ -195,6 +200,14 @@ void init(CommandContext& ctx) {
   if (!dockerCheck.ok) throw CommandFailure::Failed(dockerCheck.error);
 }
 
+// The refresh of a plain "init" (no options), which goes to the service of the login.
+std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host) {
+  if (args.size() != 1) return {};
+  Result<ServiceAddress> address = CheckGivenAddress(host.service);
+  if (address.error) return {};
+  return {{refreshCall(host, address.value.url), true}};
+}
+
 }  // namespace
 
 extern const CommandEntry kInitCommand = {
@@ -206,6 +219,7 @@ extern const CommandEntry kInitCommand = {
     1,
     {},
     init,
+    expectedCalls,
 };
 
 }  // namespace qc

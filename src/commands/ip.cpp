@@ -5,6 +5,7 @@
 #include "commands/service_call.h"
 #include "support/json.h"
 #include "support/text_forms.h"
+#include "support/url.h"
 #include "terminal/service_text.h"
 
 namespace qc {
@@ -29,9 +30,23 @@ std::vector<AddressRecord> decodeAddresses(const std::string& body) {
   return records;
 }
 
-std::string bindingPath(const std::string& container, const std::string& address, const std::string& action) {
-  return "/containers/" + NameSegmentOrFail(container) + "/floating-ips/" + NameSegmentOrFail(address) + "/" +
-         action;
+constexpr const char* kListPath = "/containers/floating-ips?all=true";
+constexpr const char* kRequestPath = "/containers/floating-ips/request";
+
+// Paths with names take each name as one path segment (NameSegment).
+std::string releasePath(const std::string& addressSegment) {
+  return "/containers/floating-ips/" + addressSegment + "/release";
+}
+
+std::string bindingPath(const std::string& containerSegment, const std::string& addressSegment,
+                        const std::string& action) {
+  return "/containers/" + containerSegment + "/floating-ips/" + addressSegment + "/" + action;
+}
+
+// The container's name is checked first, then the address.
+std::string bindingPathOrFail(const std::string& container, const std::string& address, const std::string& action) {
+  const std::string containerSegment = NameSegmentOrFail(container);
+  return bindingPath(containerSegment, NameSegmentOrFail(address), action);
 }
 
 constexpr const char* kBindRefused =
@@ -42,7 +57,7 @@ constexpr const char* kUnbindRefused =
     "continues, go to Support.\n";
 
 void list(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", "/containers/floating-ips?all=true", 200);
+  HttpResponse response = CallService(ctx, "GET", kListPath, 200);
   std::vector<AddressRecord> records = decodeAddresses(response.body);
   auto table = ctx.ui.MakeTable({"IpAddress", "ContainerId"});
   for (const AddressRecord& record : records) table->Add({ServiceText(record.ipAddress), ServiceText(record.containerId)});
@@ -52,14 +67,14 @@ void list(CommandContext& ctx) {
 }
 
 void request(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "POST", "/containers/floating-ips/request", 200);
+  HttpResponse response = CallService(ctx, "POST", kRequestPath, 200);
   ctx.ui.Ok();
   ctx.ui.Say(Textf("IP address %s was obtained.", {ServiceText(response.body)}));
 }
 
 void release(CommandContext& ctx) {
   const std::string& address = ctx.args.back();
-  CallService(ctx, "POST", "/containers/floating-ips/" + NameSegmentOrFail(address) + "/release", 204);
+  CallService(ctx, "POST", releasePath(NameSegmentOrFail(address)), 204);
   ctx.ui.Ok();
   ctx.ui.Say(Textf("IP address %s was released.", {address}));
 }
@@ -67,7 +82,7 @@ void release(CommandContext& ctx) {
 void bind(CommandContext& ctx) {
   const std::string& address = ctx.args.at(2);
   const std::string& container = ctx.args.at(3);
-  CallService(ctx, "POST", bindingPath(container, address, "bind"), 204,
+  CallService(ctx, "POST", bindingPathOrFail(container, address, "bind"), 204,
               Refusal{{400, 404}, Textf(kBindRefused, {address, container})});
   ctx.ui.Ok();
   ctx.ui.Say("The IP address was bound successfully.");
@@ -76,10 +91,30 @@ void bind(CommandContext& ctx) {
 void unbind(CommandContext& ctx) {
   const std::string& address = ctx.args.at(2);
   const std::string& container = ctx.args.at(3);
-  CallService(ctx, "POST", bindingPath(container, address, "unbind"), 204,
+  CallService(ctx, "POST", bindingPathOrFail(container, address, "unbind"), 204,
               Refusal{{400, 404}, Textf(kUnbindRefused, {address, container})});
   ctx.ui.Ok();
   ctx.ui.Say("The IP address was unbound successfully.");
+}
+
+// The one request of the sub-command that the command line names, as the handler sends it.
+std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host) {
+  if (args.size() < 2) return {};
+  const std::string& word = args[1];
+  if (word == "list") return {{LoginCall(host, "GET", kListPath)}};
+  if (word == "request") return {{LoginCall(host, "POST", kRequestPath)}};
+  // A name that cannot be a path segment is refused by the handler: nothing to open.
+  if (word == "release" && args.size() == 3) {
+    Result<std::string> address = NameSegment(args[2]);
+    if (address.error) return {};
+    return {{LoginCall(host, "POST", releasePath(address.value))}};
+  }
+  if ((word == "bind" || word == "unbind") && args.size() == 4) {
+    Result<std::string> container = NameSegment(args[3]), address = NameSegment(args[2]);
+    if (container.error || address.error) return {};
+    return {{LoginCall(host, "POST", bindingPath(container.value, address.value, word))}};
+  }
+  return {};
 }
 
 using Count = SubCommand::Count;
@@ -100,6 +135,8 @@ extern const CommandEntry kIpCommand = {
         {"bind", Count::Exactly, 4, "halcyra qc ip bind IP_ADDRESS CONTAINER_INSTANCE_ID", bind},
         {"unbind", Count::Exactly, 4, "halcyra qc ip unbind IP_ADDRESS CONTAINER_INSTANCE_ID", unbind},
     },
+    nullptr,
+    expectedCalls,
 };
 
 }  // namespace qc

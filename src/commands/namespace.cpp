@@ -1,9 +1,11 @@
 // namespace get and set: the private registry's namespace. Both print the namespace the service
 // answers with.
 #include <string>
+#include <vector>
 
 #include "commands/service_call.h"
 #include "support/json.h"
+#include "support/url.h"
 #include "terminal/service_text.h"
 
 namespace qc {
@@ -19,14 +21,30 @@ std::string namespaceOf(const std::string& body) {
   return it != doc->end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+constexpr const char* kGetPath = "/registry/namespaces";
+// `segment`: the name as one path segment (NameSegment).
+std::string setPath(const std::string& segment) { return "/registry/namespaces/" + segment; }
+
 void get(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", "/registry/namespaces", 200);
+  HttpResponse response = CallService(ctx, "GET", kGetPath, 200);
   ctx.ui.Say(ServiceText(namespaceOf(response.body)));
 }
 
 void set(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "PUT", "/registry/namespaces/" + NameSegmentOrFail(ctx.args.at(2)), 201);
+  HttpResponse response = CallService(ctx, "PUT", setPath(NameSegmentOrFail(ctx.args.at(2))), 201);
   ctx.ui.Say(ServiceText(namespaceOf(response.body)));
+}
+
+// The one request of the sub-command that the command line names, as the handler sends it.
+std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host) {
+  if (args.size() >= 2 && args[1] == "get") return {{LoginCall(host, "GET", kGetPath)}};
+  if (args.size() == 3 && args[1] == "set") {
+    // A name that cannot be a path segment is refused by the handler: nothing to open.
+    Result<std::string> segment = NameSegment(args[2]);
+    if (segment.error) return {};
+    return {{LoginCall(host, "PUT", setPath(segment.value))}};
+  }
+  return {};
 }
 
 using Count = SubCommand::Count;
@@ -44,6 +62,8 @@ extern const CommandEntry kNamespaceCommand = {
         {"set", Count::Exactly, 3, "halcyra qc namespace set NAMESPACE", set},
         {"get", Count::Any, 0, "", get},
     },
+    nullptr,
+    expectedCalls,
 };
 
 }  // namespace qc

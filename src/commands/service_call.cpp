@@ -9,20 +9,35 @@
 namespace qc {
 
 std::string ServiceUrl(const CommandContext& ctx, const std::string& resourcePath) {
-  return ApiUrl(ctx.host.service, resourcePath);
+  return ServiceUrl(ctx.host, resourcePath);
+}
+
+std::string ServiceUrl(const HostValues& host, const std::string& resourcePath) {
+  return ApiUrl(host.service, resourcePath);
 }
 
 std::string NameSegmentOrFail(const std::string& name) {
   Result<std::string> segment = NameSegment(name);
   if (segment.error) throw CommandFailure::Failed(segment.error->message);
-  return std::move(segment.value);
+  return segment.value;
 }
 
-Headers LoginHeaders(const CommandContext& ctx) {
+Headers LoginHeaders(const CommandContext& ctx) { return LoginHeaders(ctx.host); }
+
+Headers LoginHeaders(const HostValues& host) {
   Headers headers;
-  if (!ctx.host.token.empty()) headers.emplace_back("X-Auth-Token", ctx.host.token);
-  if (!ctx.host.spaceId.empty()) headers.emplace_back("X-Auth-Project-Id", ctx.host.spaceId);
+  if (!host.token.empty()) headers.emplace_back("X-Auth-Token", host.token);
+  if (!host.spaceId.empty()) headers.emplace_back("X-Auth-Project-Id", host.spaceId);
   return headers;
+}
+
+ServiceCall LoginCall(const HostValues& host, const std::string& method, const std::string& resourcePath) {
+  ServiceCall call;
+  call.method = method;
+  call.url = ServiceUrl(host, resourcePath);
+  call.headers = LoginHeaders(host);
+  call.secretHeaders = {"X-Auth-Token"};
+  return call;
 }
 
 HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call) {
@@ -33,11 +48,7 @@ HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call) {
 
 HttpResponse CallService(const CommandContext& ctx, const std::string& method, const std::string& resourcePath,
                          int successCode, const Refusal& refusal, const BodyStream& stream) {
-  ServiceCall call;
-  call.method = method;
-  call.url = ServiceUrl(ctx, resourcePath);
-  call.headers = LoginHeaders(ctx);
-  call.secretHeaders = {"X-Auth-Token"};
+  ServiceCall call = LoginCall(ctx.host, method, resourcePath);
   call.stream = stream;
   HttpResponse response = SendOrFail(ctx, call);
   if (response.code == successCode) return response;

@@ -20,6 +20,7 @@ struct Refusal {
 
 // The URL of a resource of the service's API.
 std::string ServiceUrl(const CommandContext& ctx, const std::string& resourcePath);
+std::string ServiceUrl(const HostValues& host, const std::string& resourcePath);
 
 // A user's name as one path segment (support/url.h's NameSegment); a name that cannot be one
 // ends the command before anything is sent.
@@ -27,6 +28,11 @@ std::string NameSegmentOrFail(const std::string& name);
 
 // The token and space headers, each when not empty.
 Headers LoginHeaders(const CommandContext& ctx);
+Headers LoginHeaders(const HostValues& host);
+
+// The body-less call of CallService: `method` to the resource path with the login headers,
+// the token masked in the trace.
+ServiceCall LoginCall(const HostValues& host, const std::string& method, const std::string& resourcePath);
 
 // Sends the call; a call that never reached the service ends the command with its error.
 HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call);

@@ -74,6 +74,17 @@ void CfConfigData::FromJson(const json::SortedJson& obj) {
   }
 }
 
+std::optional<CfConfigData> PeekCfConfig(const std::string& path) {
+  Result<std::string> text = ReadWholeFile(path);
+  if (text.error) return std::nullopt;
+  Result<json::SortedJson> doc = ParseLocalDocument(path, text.value);
+  if (doc.error) return std::nullopt;
+  CfConfigData data;
+  data.FromJson(doc.value);
+  if (data.ConfigVersion != kCfConfigVersion) return std::nullopt;
+  return data;
+}
+
 CfConfigReader::CfConfigReader(std::string path, ErrorHandler onError)
     : path_(std::move(path)), onError_(std::move(onError)) {}
 

@@ -47,6 +47,11 @@ struct CfConfigData {
   void FromJson(const json::SortedJson& obj);
 };
 
+// The file's record for a look ahead of time: read and parsed only, nothing created, written
+// or reported (the reader below does all that when the command gets to it). Nothing when the
+// file is missing, unreadable, not JSON or of another version.
+std::optional<CfConfigData> PeekCfConfig(const std::string& path);
+
 class CfConfigReader {
  public:
   // Nothing is read here (not even whether the file exists): a reader whose file is missing

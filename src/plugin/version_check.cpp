@@ -9,6 +9,7 @@
 #include "support/failure.h"
 #include "support/process.h"
 #include "support/text_forms.h"
+#include "support/time_limits.h"
 #include "terminal/color.h"
 
 namespace qc {
@@ -102,16 +103,26 @@ int64_t ParseBuildNumber(std::string_view buildText) {
   return value;
 }
 
-bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace) {
+namespace {
+
+// The version file's text as "curl" fetched it; empty for no usable answer.
+std::string fetchVersionFile() {
   ProcessOptions options;
   options.in = StreamMode::Discard;
   options.out = StreamMode::Capture;
   options.err = StreamMode::Discard;
   options.captureLimit = kVersionFileLimit;
+  // A fetch that hangs (a host that never answers) is ended: curl's own limits are minutes.
+  options.timeLimit = CurrentTimeLimits().versionFetch;
   ProcessResult fetched = RunProcess({"curl", settings::kVersionFileUrl}, options);
-  // No curl, no network, an error page or anything longer than a version file leave the build
-  // unknown, which counts as current.
-  std::string body = fetched.started && fetched.exitStatus == 0 && !fetched.outputCut ? fetched.output : "";
+  // No curl, no network, an error page, no answer in time or anything longer than a version
+  // file leave the build unknown, which counts as current.
+  const bool usable = fetched.started && !fetched.timedOut && fetched.exitStatus == 0 && !fetched.outputCut;
+  return usable ? std::move(fetched.output) : std::string();
+}
+
+// Traces the build number of `body`, compares it and tells the user of a newer build.
+bool compareBuild(const std::string& body, const VersionType& running, UI& ui, Printer& trace) {
   std::string buildText = VersionFileBuildText(body);
   TraceLine(trace, "Build Num(str)", {buildText});
   int64_t build = ParseBuildNumber(buildText);
@@ -125,6 +136,26 @@ bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace) {
       {"0", "8", buildText, "halcyra qc"}));
   ui.Say(std::string(settings::kVersionDocUrl) + "\n");
   return false;
+}
+
+}  // namespace
+
+bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace) {
+  return compareBuild(fetchVersionFile(), running, ui, trace);
+}
+
+NewestBuildFetch::NewestBuildFetch() { thread_ = std::thread([this] { body_ = fetchVersionFile(); }); }
+
+NewestBuildFetch::~NewestBuildFetch() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool NewestBuildFetch::Finish(const VersionType& running, UI& ui, Printer& trace) {
+  if (current_) return *current_;
+  if (thread_.joinable()) thread_.join();
+  current_ = true;  // a failure to tell the user below is not told twice
+  current_ = compareBuild(body_, running, ui, trace);
+  return *current_;
 }
 
 }  // namespace qc

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "plugin/plugin.h"
 #include "terminal/trace.h"
@@ -28,6 +29,25 @@ bool IsNewVersion(const VersionType& running, int64_t reqMajor, int64_t reqMinor
 // running version's. True when the plug-in is current (or the build is unknown); otherwise
 // tells the user which version is available and where to read about it, and returns false.
 bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace);
+
+// The same check in two steps, so that a command's requests can travel while "curl" runs: the
+// fetch starts on a thread of its own when the object is made, and Finish waits for it, then
+// traces, compares and tells the user exactly as NewestBuildCheck does. Finish does its work
+// once; later calls return the first call's answer. The destructor waits for the fetch.
+class NewestBuildFetch {
+ public:
+  NewestBuildFetch();
+  ~NewestBuildFetch();
+  NewestBuildFetch(const NewestBuildFetch&) = delete;
+  NewestBuildFetch& operator=(const NewestBuildFetch&) = delete;
+
+  bool Finish(const VersionType& running, UI& ui, Printer& trace);
+
+ private:
+  std::string body_;  // the version file's text, empty when there is no usable answer
+  std::optional<bool> current_;
+  std::thread thread_;  // last: starts once the members it writes exist
+};
 
 // The build number of the version file's text: newlines trimmed from both ends, then a decimal
 // integer with an optional sign (saturated to the 64-bit range); 0 for anything else.

@@ -28,6 +28,9 @@ std::unique_ptr<BIO, BioFree> memoryBio(const std::string& pem) {
 std::shared_ptr<X509> DecodeCertificate(const std::string& pem) {
   auto bio = memoryBio(pem);
   X509* read = bio ? crypto().PEM_read_bio_X509(bio.get(), nullptr, noPassPhrase, nullptr) : nullptr;
+  // The certificate's extensions are decoded into its cache now, on this thread: connections
+  // on several threads share the certificate and then only read it.
+  if (read) crypto().X509_check_purpose(read, -1, 0);
   std::shared_ptr<X509> cert = read ? ownedCertificate(read) : nullptr;
   crypto().ERR_clear_error();
   return cert;

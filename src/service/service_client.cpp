@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 
+#include "config/stored_set.h"
 #include "service/client_key_pair.h"
+#include "service/service_connections.h"
 #include "support/crypto_library.h"
 #include "support/curl_library.h"
 #include "support/text_forms.h"
@@ -34,15 +36,49 @@ MaybeError checkCall(const ServiceCall& call) {
   return std::nullopt;
 }
 
+// What a connection of each kind is set up with: requests share connections only when this
+// is the same.
+constexpr const char* kTrustedRootsKey = "trusted roots, environment proxies";
+
+std::string clientKey(const std::string& certPem, const std::string& keyPem, const std::string& caPem) {
+  return "client certificate\n" + certPem + keyPem + caPem;
+}
+
+std::string clientKey(const ClientKeyPair& pair, const ServiceCa& ca) { return clientKey(pair.certPem, pair.keyPem, ca.pem); }
+
+// The request of `call` on top of the connection settings.
+HttpRequest withCall(HttpRequest request, const ServiceCall& call) {
+  request.method = call.method;
+  request.url = call.url;
+  request.headers = call.headers;
+  request.body = call.body;
+  request.stream = call.stream;
+  return request;
+}
+
 }  // namespace
 
-ServiceClient::ServiceClient(std::string certDir, Printer& trace, MaybeError refusal)
-    : certDir_(std::move(certDir)), trace_(trace), refusal_(std::move(refusal)) {}
+ServiceClient::ServiceClient(std::string certDir, Printer& trace, ServiceConnections* connections,
+                             MaybeError refusal)
+    : certDir_(std::move(certDir)), trace_(trace), connections_(connections), refusal_(std::move(refusal)) {}
+
+std::optional<HttpRequest> ServiceClient::checkedBefore() const {
+  if (!connections_) return std::nullopt;
+  std::vector<Result<std::string>> files = ReadStoredSet(certDir_, {"cert.pem", "key.pem", "ca.pem"});
+  for (const Result<std::string>& file : files)
+    if (!file.ok()) return std::nullopt;
+  return connections_->KnownConnection(clientKey(files[0].value, files[1].value, files[2].value));
+}
 
 Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   if (refusal_) return {{}, refusal_};
   if (MaybeError refused = checkCall(call)) return {{}, refused};
   TraceLine(trace_, "Cert: ", {"Load cert in " + certDir_});
+  // The same bytes were read and checked before in this run: their check stands.
+  if (std::optional<HttpRequest> known = checkedBefore()) {
+    TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
+    return exchange(call, std::move(*known));
+  }
   StoredCredentials stored = LoadStoredCredentials(certDir_);
   if (!stored.pair.ok()) {
     auto cause = std::make_shared<const Error>(*stored.pair.error);
@@ -53,7 +89,11 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
     return {{}, Error(Textf("Error on loading the service's CA certificate: %v", {stored.ca.error->message}),
                       kCaError)};
   }
-  return exchange(call, ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value)));
+  const std::string key = clientKey(stored.pair.value, stored.ca.value);
+  HttpRequest request = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));
+  request.poolKey = key;
+  if (connections_) connections_->RememberConnection(request);
+  return exchange(call, std::move(request));
 }
 
 Result<HttpResponse> ServiceClient::SendWithTrustedRoots(const ServiceCall& call) const {
@@ -62,16 +102,36 @@ Result<HttpResponse> ServiceClient::SendWithTrustedRoots(const ServiceCall& call
   HttpRequest request;
   request.useSystemRoots = true;
   request.useEnvProxy = true;
+  request.poolKey = kTrustedRootsKey;
   return exchange(call, std::move(request));
 }
 
+void ServiceClient::OpenAhead(const std::vector<ServiceCall>& calls) const {
+  if (!connections_ || refusal_ || calls.empty()) return;
+  // Read and checked once for all of them: the first connection starts no later than needed.
+  StoredCredentials stored = LoadStoredCredentials(certDir_);
+  if (!stored.pair.ok() || !stored.ca.ok()) return;
+  const std::string key = clientKey(stored.pair.value, stored.ca.value);
+  HttpRequest connection = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));
+  connection.poolKey = key;
+  connections_->RememberConnection(connection);
+  for (const ServiceCall& call : calls)
+    if (!checkCall(call)) connections_->OpenAhead(withCall(connection, call));
+}
+
+void ServiceClient::OpenAheadWithTrustedRoots(const std::vector<ServiceCall>& calls) const {
+  if (!connections_ || refusal_) return;
+  HttpRequest connection;
+  connection.useSystemRoots = true;
+  connection.useEnvProxy = true;
+  connection.poolKey = kTrustedRootsKey;
+  for (const ServiceCall& call : calls)
+    if (!checkCall(call)) connections_->OpenAhead(withCall(connection, call));
+}
+
 Result<HttpResponse> ServiceClient::exchange(const ServiceCall& call, HttpRequest request) const {
-  request.method = call.method;
-  request.url = call.url;
-  request.headers = call.headers;
-  request.body = call.body;
-  request.stream = call.stream;
-  Result<HttpResponse> sent = SendHttp(request);
+  request = withCall(std::move(request), call);
+  Result<HttpResponse> sent = connections_ ? connections_->Send(std::move(request)) : SendHttp(request);
   if (!sent.ok()) return sent;
   TraceLine(trace_, "Url", {call.url});
   TraceLine(trace_, "Request Header", {HeadersTrace(call.headers, call.secretHeaders)});

@@ -3,13 +3,15 @@
 // sent, the server checked against the set's CA alone, never a proxy), or, for the certificate
 // refresh that comes before any set exists, against the trusted roots with the environment's
 // proxies. Each exchange is traced under the same labels. A client is safe to use from several
-// threads at once.
+// threads at once. Given the run's connections, its requests reuse open connections of the
+// same identity, and a request can have its connection opened ahead of time (Open...).
 //
 // Every call carries the access token or the client certificate, so a call is refused, before
 // anything is sent, when its URL is not https or a header value holds a control character
 // (which would end the header line and start another).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 namespace qc {
 
 class Printer;
+class ServiceConnections;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -43,9 +46,11 @@ inline constexpr const char* kRefusedCall = "refused";  // plain HTTP, a bad hea
 
 class ServiceClient {
  public:
-  // Calls made with the set stored in `certDir`. With a `refusal` (an address that cannot be
-  // used), every call fails with it and nothing is read or sent.
-  ServiceClient(std::string certDir, Printer& trace, MaybeError refusal = std::nullopt);
+  // Calls made with the set stored in `certDir`; over the run's `connections` when given,
+  // else each on a new connection of its own. With a `refusal` (an address that cannot be
+  // used), every call fails with it and nothing is read, opened or sent.
+  ServiceClient(std::string certDir, Printer& trace, ServiceConnections* connections = nullptr,
+                MaybeError refusal = std::nullopt);
 
   const std::string& certDir() const { return certDir_; }
 
@@ -58,11 +63,22 @@ class ServiceClient {
   // SSL_CERT_DIR when set) and using the environment's proxies.
   Result<HttpResponse> SendWithTrustedRoots(const ServiceCall& call) const;
 
+  // Opens the connections of calls that Send (or SendWithTrustedRoots) is expected to make
+  // shortly, sending nothing: a call goes when the same call is sent. Silent: a key pair or
+  // CA that cannot be used, or a call that Send would refuse, opens nothing and is reported by
+  // Send as usual. Needs connections.
+  void OpenAhead(const std::vector<ServiceCall>& calls) const;
+  void OpenAheadWithTrustedRoots(const std::vector<ServiceCall>& calls) const;
+
  private:
   Result<HttpResponse> exchange(const ServiceCall& call, HttpRequest request) const;
+  // The connection settings of the stored set when the run's connections hold a set of the
+  // very same bytes, read and checked before.
+  std::optional<HttpRequest> checkedBefore() const;
 
   std::string certDir_;
   Printer& trace_;
+  ServiceConnections* connections_;
   MaybeError refusal_;
 };
 

@@ -32,6 +32,7 @@ Result<const CryptoLibrary*> load() {
                                  FindSharedFunction(h, "PEM_read_bio_PrivateKey", crypto.PEM_read_bio_PrivateKey),
                                  FindSharedFunction(h, "EVP_PKEY_free", crypto.EVP_PKEY_free),
                                  FindSharedFunction(h, "X509_check_private_key", crypto.X509_check_private_key),
+                                 FindSharedFunction(h, "X509_check_purpose", crypto.X509_check_purpose),
                                  FindSharedFunction(h, "ERR_clear_error", crypto.ERR_clear_error),
                                  FindSharedFunction(h, "X509_STORE_add_cert", crypto.X509_STORE_add_cert),
                                  FindSharedFunction(h, "X509_STORE_new", crypto.X509_STORE_new),

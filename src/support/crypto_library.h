@@ -22,6 +22,7 @@ struct CryptoLibrary {
   EVP_PKEY* (*PEM_read_bio_PrivateKey)(BIO* bio, EVP_PKEY** out, pem_password_cb* cb, void* u);
   void (*EVP_PKEY_free)(EVP_PKEY* key);
   int (*X509_check_private_key)(const X509* cert, const EVP_PKEY* key);
+  int (*X509_check_purpose)(X509* cert, int id, int ca);
   void (*ERR_clear_error)();
   int (*X509_STORE_add_cert)(X509_STORE* store, X509* cert);
   // Checking that a certificate chains to a CA.

@@ -26,7 +26,17 @@ Result<const CurlLibrary*> load() {
                                  FindSharedFunction(h, "curl_easy_cleanup", curl.easy_cleanup),
                                  FindSharedFunction(h, "curl_easy_strerror", curl.easy_strerror),
                                  FindSharedFunction(h, "curl_slist_append", curl.slist_append),
-                                 FindSharedFunction(h, "curl_slist_free_all", curl.slist_free_all)})) {
+                                 FindSharedFunction(h, "curl_slist_free_all", curl.slist_free_all),
+                                 FindSharedFunction(h, "curl_easy_getinfo", curl.easy_getinfo),
+                                 FindSharedFunction(h, "curl_multi_init", curl.multi_init),
+                                 FindSharedFunction(h, "curl_multi_setopt", curl.multi_setopt),
+                                 FindSharedFunction(h, "curl_multi_add_handle", curl.multi_add_handle),
+                                 FindSharedFunction(h, "curl_multi_remove_handle", curl.multi_remove_handle),
+                                 FindSharedFunction(h, "curl_multi_perform", curl.multi_perform),
+                                 FindSharedFunction(h, "curl_multi_poll", curl.multi_poll),
+                                 FindSharedFunction(h, "curl_multi_wakeup", curl.multi_wakeup),
+                                 FindSharedFunction(h, "curl_multi_info_read", curl.multi_info_read),
+                                 FindSharedFunction(h, "curl_multi_cleanup", curl.multi_cleanup)})) {
     result.error = e;
     return result;
   }

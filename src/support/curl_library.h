@@ -1,5 +1,6 @@
 // libcurl, loaded on the first HTTPS exchange. Only the calls the HTTP client makes are
-// resolved; the types and constants still come from libcurl's header.
+// resolved; the types and constants still come from libcurl's header. Every transfer is driven
+// through a multi handle, which keeps the transfer's connection for the next one.
 #pragma once
 
 #include <curl/curl.h>
@@ -17,6 +18,16 @@ struct CurlLibrary {
   const char* (*easy_strerror)(CURLcode code);
   curl_slist* (*slist_append)(curl_slist* list, const char* text);
   void (*slist_free_all)(curl_slist* list);
+  CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...);
+  CURLM* (*multi_init)();
+  CURLMcode (*multi_setopt)(CURLM* multi, CURLMoption option, ...);
+  CURLMcode (*multi_add_handle)(CURLM* multi, CURL* handle);
+  CURLMcode (*multi_remove_handle)(CURLM* multi, CURL* handle);
+  CURLMcode (*multi_perform)(CURLM* multi, int* running);
+  CURLMcode (*multi_poll)(CURLM* multi, curl_waitfd* extra, unsigned count, int timeoutMs, int* ready);
+  CURLMcode (*multi_wakeup)(CURLM* multi);
+  CURLMsg* (*multi_info_read)(CURLM* multi, int* left);
+  CURLMcode (*multi_cleanup)(CURLM* multi);
 };
 
 // The library with curl_global_init already called; loaded once per process, safe to call

@@ -1,5 +1,7 @@
-// One HTTPS exchange on libcurl. Each call makes its own easy handle and its own connection;
-// nothing is shared between calls, so the function may run on several threads at once.
+// One HTTPS exchange on libcurl. Each call makes its own easy handle; the connection is its
+// own too unless the request names a connection pool (support/connection_pool.h), whose
+// holders are used by one exchange at a time, so the function may run on several threads at
+// once. The transfer is driven under the time limits by support/transfer_loop.h.
 // libcurl is loaded on the first exchange (support/curl_library.h), so commands that send
 // nothing do not pay for loading it and its many dependencies at start-up.
 #include "support/http_client.h"
@@ -9,10 +11,12 @@
 #include <memory>
 #include <string_view>
 
+#include "support/connection_pool.h"
 #include "support/curl_library.h"
 #include "support/environment.h"
 #include "support/system_roots.h"
 #include "support/text_forms.h"
+#include "support/transfer_loop.h"
 
 namespace qc {
 namespace {
@@ -190,6 +194,18 @@ bool hasHeader(const HttpRequest& request, std::string_view canonicalName) {
   return false;
 }
 
+// Runs the prepared transfer in a holder of the request's pool (given back afterwards with
+// its connection), or in a holder of its own that closes with the exchange.
+TransferOutcome PerformPooled(const CurlLibrary& curl, CURL* h, const HttpRequest& request) {
+  CURLM* holder = request.pool ? request.pool->Take(request.poolKey) : NewConnectionHolder();
+  if (!holder) return TransferOutcome{CURLE_OUT_OF_MEMORY, "", false};
+  const TimeLimits& limits = request.limits ? *request.limits : CurrentTimeLimits();
+  TransferOutcome outcome = RunTransfer(curl, holder, h, request.url, limits, request.gate);
+  if (request.pool) request.pool->Give(request.poolKey, holder);
+  else CloseConnectionHolder(holder);
+  return outcome;
+}
+
 }  // namespace
 
 std::string CanonicalHeaderName(std::string_view name) {
@@ -229,12 +245,14 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curl.easy_setopt(h, CURLOPT_WRITEDATA, &collected);
 
-  // A new connection for every exchange, kept for no other.
-  curl.easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-  curl.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  // Without a pool, a new connection for this exchange, kept for no other.
+  if (!request.pool) {
+    curl.easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  }
 
-  // No time limits. libcurl's connect phase has a built-in limit when given 0, so the limit is
-  // set far beyond any real wait instead.
+  // The time limits are the transfer loop's. libcurl's connect phase has a built-in limit
+  // when given 0, so its own is set far beyond any real wait instead.
   curl.easy_setopt(h, CURLOPT_TIMEOUT, 0L);
   curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX));
 
@@ -309,12 +327,15 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
     curl.easy_setopt(h, CURLOPT_NOPROXY, "*");
   }
 
-  CURLcode rc = curl.easy_perform(h);
-  if (rc != CURLE_OK) {
-    std::string detail = errorText[0] ? std::string(errorText) : std::string(curl.easy_strerror(rc));
+  const TransferOutcome outcome = PerformPooled(curl, h, request);
+  if (outcome.code != CURLE_OK) {
+    std::string detail = !outcome.timedOut.empty() ? outcome.timedOut
+                         : errorText[0]           ? std::string(errorText)
+                                                  : std::string(curl.easy_strerror(outcome.code));
     if (collected.tooLarge) detail = "the reply is larger than " + sizeText(request.bodyLimit) + ", the most that is read";
     if (collected.unwritten) detail = "the reply could not be written out";
-    result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}), "transport");
+    result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}),
+                         outcome.unsent ? "unsent" : "transport");
     return result;
   }
   result.value = std::move(collected.response);

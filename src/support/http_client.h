@@ -1,18 +1,24 @@
 // One HTTPS exchange on libcurl: client certificate from memory, a given CA or the system
-// roots, proxies from the environment only when asked, no time limits, a new connection each
-// call. The body is read whole up to a bound, or handed on piece by piece as it arrives.
+// roots, proxies from the environment only when asked, ended when a time limit runs out, a
+// new connection each call unless a connection pool is named. The body is read whole up to a
+// bound, or handed on piece by piece as it arrives.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "support/error.h"
+#include "support/time_limits.h"
 
 namespace qc {
+
+class ConnectionPool;
+class TransferGate;
 
 // The most bytes of a reply body read whole: far above any real reply of the service, low
 // enough that an endless or hostile reply cannot exhaust the memory.
@@ -47,6 +53,16 @@ struct HttpRequest {
   // When its `wants` is set and says so, the body goes to `write` (not bounded) and the
   // response's body stays empty.
   BodyStream stream;
+  // When set, the exchange goes over a connection kept in the pool under `poolKey` where one
+  // to the same host is free, and its connection stays there afterwards. The key must name
+  // everything the connection was set up with (identity, trusted CA, proxy use).
+  ConnectionPool* pool = nullptr;
+  std::string poolKey;
+  // When set, the request waits once its connection stands until the gate opens, and a
+  // closed gate ends the exchange unsent (support/transfer_gate.h).
+  TransferGate* gate = nullptr;
+  // The limits of this exchange; CurrentTimeLimits() when not set.
+  std::optional<TimeLimits> limits;
 };
 
 struct HttpResponse {

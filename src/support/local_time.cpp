@@ -34,4 +34,6 @@ std::string FormatLocalTime(int64_t seconds, int64_t nanos, bool withFraction) {
   return out;
 }
 
+void LoadTimeZone() { local_time_platform::LoadZone(); }
+
 }  // namespace qc

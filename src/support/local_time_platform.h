@@ -19,4 +19,7 @@ struct LocalTime {
 // `seconds` since the epoch in the process's zone, or nothing when the system cannot say.
 std::optional<LocalTime> ToLocalTime(int64_t seconds);
 
+// Reads the zone from TZ (or the system's default) into the C library's state.
+void LoadZone();
+
 }  // namespace qc::local_time_platform

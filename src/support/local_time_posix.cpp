@@ -15,4 +15,6 @@ std::optional<LocalTime> ToLocalTime(int64_t seconds) {
   return local;
 }
 
+void LoadZone() { ::tzset(); }
+
 }  // namespace qc::local_time_platform

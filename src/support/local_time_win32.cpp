@@ -20,4 +20,6 @@ std::optional<LocalTime> ToLocalTime(int64_t seconds) {
   return local;
 }
 
+void LoadZone() { ::_tzset(); }
+
 }  // namespace qc::local_time_platform

@@ -2,8 +2,10 @@
 // executable_search_<platform>.cpp).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ struct ProcessOptions {
   // The most bytes of captured output kept; 0 keeps all. A program that writes more is ended
   // (its exit status then tells of the signal) and `outputCut` is set.
   size_t captureLimit = 0;
+  // When set, a program still running this long after its start is killed: what it wrote so
+  // far is kept and `timedOut` is set.
+  std::optional<std::chrono::milliseconds> timeLimit;
 };
 
 struct ProcessResult {
@@ -37,6 +42,7 @@ struct ProcessResult {
   int exitStatus = -1;     // exit status, or 128+signal when killed by a signal
   std::string output;      // captured output
   bool outputCut = false;  // the output went beyond the capture limit; `output` holds its start
+  bool timedOut = false;   // killed when its time limit ran out
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -127,9 +130,22 @@ class SigpipeGuard {
   bool raised_ = false;
 };
 
-// Feeds `input` to `in` and collects `out` until both are done, whichever the child serves first.
-// Stops reading once more than `limit` bytes (0: no limit) arrived; returns whether it did.
-bool exchange(Fd& in, const std::string& input, Fd& out, std::string& collected, size_t limit) {
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline` for poll: -1 (no limit) without one, 0 once passed.
+int pollWait(const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+bool passed(const std::optional<Clock::time_point>& deadline) { return deadline && Clock::now() >= *deadline; }
+
+// Feeds `input` to `in` and collects `out` until both are done, whichever the child serves
+// first, or until `deadline` passes. Stops reading once more than `limit` bytes (0: no limit)
+// arrived; returns whether it did.
+bool exchange(Fd& in, const std::string& input, Fd& out, std::string& collected, size_t limit,
+              const std::optional<Clock::time_point>& deadline) {
   SigpipeGuard guard;
   size_t written = 0;
   if (in.valid()) {
@@ -137,7 +153,7 @@ bool exchange(Fd& in, const std::string& input, Fd& out, std::string& collected,
     else ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) | O_NONBLOCK);
   }
   char buffer[16384];
-  while (in.valid() || out.valid()) {
+  while ((in.valid() || out.valid()) && !passed(deadline)) {
     pollfd fds[2];
     nfds_t count = 0;
     int inSlot = -1, outSlot = -1;
@@ -149,7 +165,7 @@ bool exchange(Fd& in, const std::string& input, Fd& out, std::string& collected,
       inSlot = static_cast<int>(count);
       fds[count++] = pollfd{in.get(), POLLOUT, 0};
     }
-    if (::poll(fds, count, -1) < 0) {
+    if (::poll(fds, count, pollWait(deadline)) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -177,14 +193,33 @@ bool exchange(Fd& in, const std::string& input, Fd& out, std::string& collected,
   return false;
 }
 
+int statusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
 int waitFor(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return statusOf(status);
+}
+
+// Waits for the program until `deadline`, then kills it. Sets `timedOut` when it was killed.
+int waitUntil(pid_t pid, const Clock::time_point& deadline, bool& timedOut) {
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return statusOf(status);
+    if (done < 0 && errno != EINTR) return -1;
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(pid, SIGKILL);
+  timedOut = true;
+  return waitFor(pid);
 }
 
 }  // namespace
@@ -232,11 +267,16 @@ void Run(const std::string& program, const std::vector<std::string>& argv, const
     return;
   }
   result.started = true;
+  std::optional<Clock::time_point> deadline;
+  if (options.timeLimit) deadline = Clock::now() + *options.timeLimit;
   if (options.whileRunning) options.whileRunning();
-  result.outputCut = exchange(input.write, options.input, output.read, result.output, options.captureLimit);
+  result.outputCut = exchange(input.write, options.input, output.read, result.output, options.captureLimit, deadline);
+  // Our ends close before the wait: a program that outlived its limit sees its pipes gone.
+  input.write.reset();
+  output.read.reset();
   // Nothing more is wanted of a program that wrote beyond the limit, and it may never stop.
   if (result.outputCut) ::kill(pid, SIGKILL);
-  result.exitStatus = waitFor(pid);
+  result.exitStatus = deadline ? waitUntil(pid, *deadline, result.timedOut) : waitFor(pid);
 }
 
 }  // namespace qc::process_platform

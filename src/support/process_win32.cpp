@@ -4,8 +4,11 @@
 // run by the command interpreter, as CreateProcessW does it).
 #include <windows.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "support/process_platform.h"
@@ -105,8 +108,9 @@ std::wstring commandLine(const std::vector<std::string>& argv) {
 }
 
 // Feeds `input` to `in` on a thread of its own while this one collects `out`, so a child that
-// writes a lot before it reads cannot block on us.
-void exchange(Handle& in, const std::string& input, Handle& out, std::string& collected) {
+// writes a lot before it reads cannot block on us. Stops reading once more than `limit` bytes
+// (0: no limit) arrived; returns whether it did.
+bool exchange(Handle& in, const std::string& input, Handle& out, std::string& collected, size_t limit) {
   std::thread feeder;
   if (in.valid()) {
     feeder = std::thread([&in, &input] {
@@ -120,14 +124,47 @@ void exchange(Handle& in, const std::string& input, Handle& out, std::string& co
       in.reset();
     });
   }
+  bool cut = false;
   if (out.valid()) {
     char buffer[16384];
     DWORD n = 0;
-    while (::ReadFile(out.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) collected.append(buffer, n);
+    while (!cut && ::ReadFile(out.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) {
+      const size_t room = limit == 0 ? static_cast<size_t>(n) : limit - collected.size();
+      collected.append(buffer, std::min(room, static_cast<size_t>(n)));
+      cut = static_cast<size_t>(n) > room;
+    }
     out.reset();
   }
   if (feeder.joinable()) feeder.join();
+  return cut;
 }
+
+// Ends the program once `limit` has passed since its start, unless it ended before; the
+// ended program's pipes break, which ends the exchange with it.
+class Watchdog {
+ public:
+  Watchdog(HANDLE process, std::optional<std::chrono::milliseconds> limit) {
+    if (!limit) return;
+    thread_ = std::thread([this, process, wait = static_cast<DWORD>(limit->count())] {
+      if (::WaitForSingleObject(process, wait) != WAIT_TIMEOUT) return;
+      fired_ = true;
+      ::TerminateProcess(process, 128 + 9);
+    });
+  }
+  ~Watchdog() { Join(); }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  // Waits until the program ended or was ended; returns whether the limit ended it.
+  bool Join() {
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> fired_{false};
+};
 
 }  // namespace
 
@@ -189,9 +226,13 @@ void Run(const std::string& program, const std::vector<std::string>& argv, const
   }
   Handle process(info.hProcess), thread(info.hThread);
   result.started = true;
+  Watchdog watchdog(process.get(), options.timeLimit);
   if (options.whileRunning) options.whileRunning();
-  exchange(input.ours, options.input, output.ours, result.output);
+  result.outputCut = exchange(input.ours, options.input, output.ours, result.output, options.captureLimit);
+  // Nothing more is wanted of a program that wrote beyond the limit, and it may never stop.
+  if (result.outputCut) ::TerminateProcess(process.get(), 128 + 9);
   ::WaitForSingleObject(process.get(), INFINITE);
+  result.timedOut = watchdog.Join();
   DWORD code = 0;
   result.exitStatus = ::GetExitCodeProcess(process.get(), &code) ? static_cast<int>(code) : -1;
 }

@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <cstring>
 #include <string_view>
@@ -38,6 +39,16 @@ const LinkedFunction kLinked[] = {
     {"libcurl", "curl_easy_strerror", address(&curl_easy_strerror)},
     {"libcurl", "curl_slist_append", address(&curl_slist_append)},
     {"libcurl", "curl_slist_free_all", address(&curl_slist_free_all)},
+    {"libcurl", "curl_easy_getinfo", address(&curl_easy_getinfo)},
+    {"libcurl", "curl_multi_init", address(&curl_multi_init)},
+    {"libcurl", "curl_multi_setopt", address(&curl_multi_setopt)},
+    {"libcurl", "curl_multi_add_handle", address(&curl_multi_add_handle)},
+    {"libcurl", "curl_multi_remove_handle", address(&curl_multi_remove_handle)},
+    {"libcurl", "curl_multi_perform", address(&curl_multi_perform)},
+    {"libcurl", "curl_multi_poll", address(&curl_multi_poll)},
+    {"libcurl", "curl_multi_wakeup", address(&curl_multi_wakeup)},
+    {"libcurl", "curl_multi_info_read", address(&curl_multi_info_read)},
+    {"libcurl", "curl_multi_cleanup", address(&curl_multi_cleanup)},
     {"libcrypto", "BIO_new_mem_buf", address(&BIO_new_mem_buf)},
     {"libcrypto", "BIO_free", address(&BIO_free)},
     {"libcrypto", "PEM_read_bio_X509", address(&PEM_read_bio_X509)},
@@ -45,6 +56,7 @@ const LinkedFunction kLinked[] = {
     {"libcrypto", "PEM_read_bio_PrivateKey", address(&PEM_read_bio_PrivateKey)},
     {"libcrypto", "EVP_PKEY_free", address(&EVP_PKEY_free)},
     {"libcrypto", "X509_check_private_key", address(&X509_check_private_key)},
+    {"libcrypto", "X509_check_purpose", address(&X509_check_purpose)},
     {"libcrypto", "ERR_clear_error", address(&ERR_clear_error)},
     {"libcrypto", "X509_STORE_add_cert", address(&X509_STORE_add_cert)},
     {"libcrypto", "X509_STORE_new", address(&X509_STORE_new)},

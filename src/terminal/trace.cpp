@@ -16,6 +16,7 @@ class NullLogger : public Printer {
   void Print(std::initializer_list<FmtArg>) override {}
   void Printf(std::string_view, std::initializer_list<FmtArg>) override {}
   void Println(std::initializer_list<FmtArg>) override {}
+  bool Records() const override { return false; }
 };
 
 // The system's error text in the lower-case form used by every message of the plug-in.

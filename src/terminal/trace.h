@@ -25,6 +25,8 @@ class Printer {
   virtual void Println(std::initializer_list<FmtArg> v) = 0;
   // Closes the destination when it can be closed; a no-op otherwise.
   virtual MaybeError Close() { return std::nullopt; }
+  // False for a logger that discards everything.
+  virtual bool Records() const { return true; }
 };
 
 // Each record ends in exactly one added newline (none added when it already ends in one) and

@@ -40,7 +40,10 @@ struct TlsTestServer::Impl {
   int port = 0;
   std::string response;
   std::string endlessTail;
+  bool keepAlive = false;
   std::thread thread;
+  std::vector<std::thread> workers;
+  std::mutex handshakeMutex;
   mutable std::mutex mutex;
   std::vector<ReceivedRequest> requests;
   int connections = 0;
@@ -53,15 +56,31 @@ struct TlsTestServer::Impl {
         std::lock_guard<std::mutex> lock(mutex);
         ++connections;
       }
-      handle(fd);
-      ::close(fd);
+      if (!keepAlive) {
+        handle(fd);
+        ::close(fd);
+        continue;
+      }
+      // A kept connection waits for its client's next request: the others get threads.
+      std::lock_guard<std::mutex> lock(mutex);
+      workers.emplace_back([this, fd] {
+        handle(fd);
+        ::close(fd);
+      });
     }
   }
 
   void handle(int fd) {
     SSL* ssl = SSL_new(ctx);
     SSL_set_fd(ssl, fd);
-    if (SSL_accept(ssl) == 1) {
+    bool accepted;
+    {
+      // One handshake at a time: concurrent checks of client certificates against the one
+      // store race inside the TLS library's certificate cache.
+      std::lock_guard<std::mutex> lock(handshakeMutex);
+      accepted = SSL_accept(ssl) == 1;
+    }
+    if (accepted) {
       ReceivedRequest request;
       if (X509* peer = SSL_get1_peer_certificate(ssl)) {
         char name[256];
@@ -69,7 +88,7 @@ struct TlsTestServer::Impl {
         request.clientSubject = name;
         X509_free(peer);
       }
-      if (readRequest(ssl, request)) {
+      while (readRequest(ssl, request)) {
         {
           std::lock_guard<std::mutex> lock(mutex);
           requests.push_back(request);
@@ -77,7 +96,12 @@ struct TlsTestServer::Impl {
         bool open = SSL_write(ssl, response.data(), static_cast<int>(response.size())) > 0;
         while (open && !endlessTail.empty())
           open = SSL_write(ssl, endlessTail.data(), static_cast<int>(endlessTail.size())) > 0;
-        SSL_shutdown(ssl);
+        if (!keepAlive || !open) {
+          SSL_shutdown(ssl);
+          break;
+        }
+        request.head.clear();
+        request.body.clear();
       }
     }
     ERR_clear_error();
@@ -110,13 +134,14 @@ struct TlsTestServer::Impl {
 };
 
 TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const std::string& clientCaPem)
-    : TlsTestServer(serverCert, std::move(rawResponse), TlsTestServerOptions{clientCaPem, 0, ""}) {}
+    : TlsTestServer(serverCert, std::move(rawResponse), TlsTestServerOptions{clientCaPem, 0, "", false}) {}
 
 TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const TlsTestServerOptions& options)
     : impl_(std::make_unique<Impl>()) {
   const std::string& clientCaPem = options.clientCaPem;
   impl_->response = std::move(rawResponse);
   impl_->endlessTail = options.endlessTail;
+  impl_->keepAlive = options.keepAlive;
   // A client that hangs up early must not end the test process.
   std::signal(SIGPIPE, SIG_IGN);
   impl_->ctx = SSL_CTX_new(TLS_server_method());
@@ -153,6 +178,7 @@ TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawRespon
 TlsTestServer::~TlsTestServer() {
   ::shutdown(impl_->listenFd, SHUT_RDWR);
   impl_->thread.join();
+  for (std::thread& worker : impl_->workers) worker.join();
   ::close(impl_->listenFd);
   SSL_CTX_free(impl_->ctx);
 }

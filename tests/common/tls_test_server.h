@@ -1,6 +1,8 @@
 // A one-thread HTTPS server on 127.0.0.1 for tests of the client side: it answers every
-// connection with the same raw bytes (and, when asked, an endless tail after them) and records
-// what it received.
+// request with the same raw bytes (and, when asked, an endless tail after them) and records
+// what it received. It serves one connection at a time: one request each, or with `keepAlive`
+// every request the client sends until it hangs up (the raw response must then announce its
+// length; each connection gets a thread, and the clients must hang up before the server goes).
 #pragma once
 
 #include <memory>
@@ -22,6 +24,8 @@ struct TlsTestServerOptions {
   int port = 0;             // 0: a free port
   // Not empty: written again and again after the response, until the client hangs up.
   std::string endlessTail;
+  // Every request of a connection is answered, until the client hangs up.
+  bool keepAlive = false;
 };
 
 class TlsTestServer {

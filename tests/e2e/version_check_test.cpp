@@ -111,6 +111,16 @@ TEST(VersionCheck, NewerBuildIsAnnouncedAndUpdateExplained) {
   }
 }
 
+TEST(VersionCheck, VersionFetchThatOutlivesItsLimitIsEndedAndCountsAsNoAnswer) {
+  World world;
+  world.addCfScript();
+  // Would announce a newer build, but only after the limit.
+  world.addScript("curl", "sleep 5\necho 999\n");
+  RunResult r = world.run({"update"}, {{"QC_TEST_TIME_LIMITS", "version-fetch=300"}});
+  EXPECT_EQ(r.out, kLatest);
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(VersionCheck, BuildNumberIsTraced) {
   World world;
   world.addCfScript();

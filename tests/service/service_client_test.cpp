@@ -1,13 +1,17 @@
 // The service client: the stored key pair and CA of its directory, the headers it sends, the
-// failures that stop a call before anything is sent, and the trace of each exchange.
+// failures that stop a call before anything is sent, the trace of each exchange, and calls
+// whose connections were opened ahead.
 #include "service/service_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "service/client_key_pair.h"
+#include "service/service_connections.h"
 #include "terminal/trace.h"
 #include "temp_home.h"
 #include "test_pki.h"
@@ -145,6 +149,58 @@ TEST(ServiceClientTest, EveryExchangeIsTracedUnderTheSameLabelsWithSecretsMasked
                 "[map[Content-Length:[2]]]\n");
 }
 
+// Waits (bounded) until the server has taken `count` connections.
+bool connectionsReach(const TlsTestServer& server, int count) {
+  for (int i = 0; i < 10000 && server.connections() < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return server.connections() >= count;
+}
+
+TEST(ServiceClientTest, CallOpenedAheadGoesOverItsConnectionOnlyWhenTheSameCallIsSent) {
+  StoredSet set;
+  auto trace = NewFileLogger(set.home.path() + "/trace.log");
+  TlsTestServer server(pki().server, kOk, testing::TlsTestServerOptions{pki().ca.certPem(), 0, "", true});
+  {
+    ServiceConnections connections;
+    const ServiceClient client(set.dir, *trace, &connections);
+    const ServiceCall usage = get(server.url("/v3/containers/usage"), {{"X-Auth-Token", "tok"}});
+    const ServiceCall version = get(server.url("/v3/containers/version"));
+    ServiceCall otherToken = usage;
+    otherToken.headers = {{"X-Auth-Token", "other"}};
+    client.OpenAhead({usage, version});
+    ASSERT_TRUE(connectionsReach(server, 2));
+    EXPECT_TRUE(server.requests().empty()) << "sent before its call";
+
+    Result<HttpResponse> sent = client.Send(usage);
+    ASSERT_TRUE(sent.ok()) << sent.error->message;
+    Result<HttpResponse> differs = client.Send(otherToken);  // the same URL, not the same call
+    ASSERT_TRUE(differs.ok()) << differs.error->message;
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_THAT(server.requests()[0].head, HasSubstr("X-Auth-Token: tok\r\n"));
+    EXPECT_THAT(server.requests()[1].head, HasSubstr("X-Auth-Token: other\r\n"));
+    // The second call went over the first one's kept connection, not a new one.
+    EXPECT_EQ(server.connections(), 2);
+  }
+  // The version call was never sent: its connection closed unused.
+  EXPECT_EQ(server.requests().size(), 2u);
+  const std::string log = TempHome::read(set.home.path() + "/trace.log");
+  EXPECT_EQ(log.find("containers/version"), std::string::npos);
+}
+
+TEST(ServiceClientTest, StoredSetChangedWithinARunIsCheckedAgain) {
+  StoredSet set;
+  auto trace = NewFileLogger(set.home.path() + "/trace.log");
+  TlsTestServer server(pki().server, kOk, testing::TlsTestServerOptions{pki().ca.certPem(), 0, "", true});
+  ServiceConnections connections;
+  const ServiceClient client(set.dir, *trace, &connections);
+  ASSERT_TRUE(client.Send(get(server.url("/v3/a"))).ok());
+  TempHome::write(set.dir + "/key.pem", pki().other.keyPem);  // no longer the certificate's key
+  Result<HttpResponse> sent = client.Send(get(server.url("/v3/b")));
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error->kind, kKeyPairError);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST(ServiceClientTest, UnusableStoredSetSendsNothing) {
   struct Case {
     const char* what;
@@ -228,7 +284,7 @@ TEST(ServiceClientTest, PlainHttpAndControlCharactersInHeadersSendNothing) {
 TEST(ServiceClientTest, RefusingClientSendsNothing) {
   StoredSet set;
   auto trace = NewFileLogger(set.home.path() + "/trace.log");
-  ServiceClient client("", *trace, Error("the address cannot be used", kRefusedCall));
+  ServiceClient client("", *trace, nullptr, Error("the address cannot be used", kRefusedCall));
   TlsTestServer server(pki().server, kOk, pki().ca.certPem());
   for (bool trustedRoots : {false, true}) {
     Result<HttpResponse> sent =

@@ -1,16 +1,21 @@
 // The libcurl exchange against an in-process TLS server: what is sent, how the status line is
-// kept, and which servers and proxies are refused or ignored.
+// kept, which servers and proxies are refused or ignored, which requests share a kept
+// connection, and a request held back until its gate opens.
 #include "support/http_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "support/connection_pool.h"
+#include "support/transfer_gate.h"
 #include "test_pki.h"
 #include "tls_test_server.h"
 
@@ -124,6 +129,51 @@ TEST(HttpClientTest, SendsMethodHeadersBodyAndClientCertificate) {
   EXPECT_EQ(server.connections(), 2);
 }
 
+TEST(HttpClientTest, PooledExchangesShareAConnectionOnlyUnderTheSameKey) {
+  TlsTestServer server(pki().server, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+                       TlsTestServerOptions{pki().ca.certPem(), 0, "", true});
+  ConnectionPool pool;  // declared after the server: hangs up first
+  for (const char* key : {"identity A", "identity A", "identity B", "identity A"}) {
+    SCOPED_TRACE(key);
+    HttpRequest request = serviceRequest(server);
+    request.pool = &pool;
+    request.poolKey = key;
+    Result<HttpResponse> r = SendHttp(request);
+    ASSERT_TRUE(r.ok()) << r.error->message;
+    EXPECT_EQ(r.value.body, "ok");
+  }
+  EXPECT_EQ(server.requests().size(), 4u);
+  EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(HttpClientTest, HeldRequestIsSentOnlyWhenItsGateOpens) {
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open ? "opened" : "closed");
+    TlsTestServer server(pki().server, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", pki().ca.certPem());
+    TransferGate gate;
+    HttpRequest request = serviceRequest(server);
+    request.gate = &gate;
+    Result<HttpResponse> result;
+    std::thread transfer([&] { result = SendHttp(request); });
+    for (int i = 0; i < 10000 && !gate.WaitingSince(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(gate.WaitingSince()) << "the connection did not come to stand";
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_TRUE(server.requests().empty());
+    if (open) gate.Open();
+    else gate.Close();
+    transfer.join();
+    if (open) {
+      ASSERT_TRUE(result.ok()) << result.error->message;
+      EXPECT_EQ(result.value.body, "ok");
+      EXPECT_EQ(server.requests().size(), 1u);
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error->kind, "unsent");
+      EXPECT_TRUE(server.requests().empty());
+    }
+  }
+}
+
 TEST(HttpClientTest, RefusesServersNotChainingToTheCaOrNotNamingTheHost) {
   TestCa otherCa{"Other CA"};
   struct Case {
@@ -213,7 +263,7 @@ TEST(HttpClientTest, BodyReadWholeIsBounded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TlsTestServer server(pki().server, c.raw, TlsTestServerOptions{pki().ca.certPem(), 0, c.endlessTail});
+    TlsTestServer server(pki().server, c.raw, TlsTestServerOptions{pki().ca.certPem(), 0, c.endlessTail, false});
     HttpRequest request = serviceRequest(server);
     request.bodyLimit = c.limit;
     Result<HttpResponse> r = SendHttp(request);

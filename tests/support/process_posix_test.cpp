@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,32 @@ TEST(RunProcess, ChildThatIgnoresItsInputDoesNotHurtUs) {
   ProcessResult r = RunProcess({"true"}, capture(StreamMode::Capture, StreamMode::Capture, StreamMode::Capture, big));
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exitStatus, 0);
+}
+
+TEST(RunProcess, ProgramOutlivingItsTimeLimitIsKilledWithItsOutputSoFarKept) {
+  struct Case {
+    const char* script;
+    bool timedOut;
+    int status;
+    const char* output;
+  } cases[] = {
+      {"echo early; exec sleep 30", true, 128 + 9, "early\n"},
+      // The program's own child keeps the output open: the limit still ends the wait.
+      {"echo early; sleep 5; echo late", true, 128 + 9, "early\n"},
+      // Output closed early, still running: the wait for its end is limited too.
+      {"exec >/dev/null; exec sleep 30", true, 128 + 9, ""},
+      {"echo quick", false, 0, "quick\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ProcessOptions options = capture(StreamMode::Capture, StreamMode::Discard);
+    options.timeLimit = std::chrono::milliseconds(300);
+    ProcessResult r = RunProcess({"sh", "-c", c.script}, options);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.timedOut, c.timedOut);
+    EXPECT_EQ(r.exitStatus, c.status);
+    EXPECT_EQ(r.output, c.output);
+  }
 }
 
 TEST(RunProcess, ReportsExitStatusAndSignals) {

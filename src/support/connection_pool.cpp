@@ -1,0 +1,49 @@
+#include "support/connection_pool.h"
+
+#include "support/curl_library.h"
+
+namespace qc {
+namespace {
+
+// Connections one holder keeps open at most: info runs four requests at once, and each task
+// gives its holder back with one connection in it.
+constexpr long kKeptPerHolder = 4;
+
+}  // namespace
+
+CURLM* NewConnectionHolder() {
+  Result<const CurlLibrary*> curl = LoadCurlLibrary();
+  if (!curl.ok()) return nullptr;
+  CURLM* holder = curl.value->multi_init();
+  if (holder) curl.value->multi_setopt(holder, CURLMOPT_MAXCONNECTS, kKeptPerHolder);
+  return holder;
+}
+
+void CloseConnectionHolder(CURLM* holder) {
+  if (holder) LoadCurlLibrary().value->multi_cleanup(holder);
+}
+
+ConnectionPool::~ConnectionPool() {
+  for (auto& [key, holder] : idle_) CloseConnectionHolder(holder);
+}
+
+CURLM* ConnectionPool::Take(const std::string& key) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = idle_.find(key);
+    if (it != idle_.end()) {
+      CURLM* holder = it->second;
+      idle_.erase(it);
+      return holder;
+    }
+  }
+  return NewConnectionHolder();
+}
+
+void ConnectionPool::Give(const std::string& key, CURLM* holder) {
+  if (!holder) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  idle_.emplace(key, holder);
+}
+
+}  // namespace qc

@@ -1,0 +1,36 @@
+// Drives one libcurl transfer to its end under the time limits: a connection that does not
+// stand within the connect limit, a TLS handshake that does not end within its limit and a
+// transfer that neither sends nor receives for the stall limit are ended, each with a text
+// that says what timed out and against which host. With a gate, the request waits once its
+// connection stands until the gate opens; a closed gate ends the transfer unsent.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <curl/curl.h>
+
+#include "support/curl_library.h"
+#include "support/time_limits.h"
+#include "support/transfer_gate.h"
+
+namespace qc {
+
+struct TransferOutcome {
+  CURLcode code = CURLE_OK;
+  // Not empty when a time limit ended the transfer, e.g. "connecting to h:8443 timed out
+  // after 30 s".
+  std::string timedOut;
+  // The gate closed before the request was sent.
+  bool unsent = false;
+};
+
+// Runs `easy` in `holder` (a multi handle, which keeps the connection afterwards). Sets the
+// easy handle's connection callback (CURLOPT_PREREQFUNCTION) itself.
+TransferOutcome RunTransfer(const CurlLibrary& curl, CURLM* holder, CURL* easy, std::string_view url,
+                            const TimeLimits& limits, TransferGate* gate);
+
+// "host:port" of a URL, the scheme's port when none is named.
+std::string UrlHostPort(std::string_view url);
+
+}  // namespace qc
