@@ -19,14 +19,9 @@
 namespace qc::file_io_platform {
 namespace {
 
-std::wstring wide(const std::string& text) {
-  const std::u16string u = Utf8ToUtf16(text);
-  return std::wstring(u.begin(), u.end());
-}
-
 Failure lastFailure(const char* operation) { return {operation, ErrnoOfSystemError(::GetLastError())}; }
 
-DWORD attributesOf(const std::string& path) { return ::GetFileAttributesW(wide(path).c_str()); }
+DWORD attributesOf(const std::string& path) { return ::GetFileAttributesW(Utf8ToWide(path).c_str()); }
 
 bool writeAll(HANDLE h, std::string_view content) {
   while (!content.empty()) {
@@ -45,7 +40,7 @@ bool writeAll(HANDLE h, std::string_view content) {
 // Whether the access list of `path` is protected, that is, set for the file alone.
 bool hasOwnAccessList(const std::string& path) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  std::wstring name = wide(path);
+  std::wstring name = Utf8ToWide(path);
   if (::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
                               nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
@@ -61,7 +56,7 @@ bool hasOwnAccessList(const std::string& path) {
 }  // namespace
 
 Failure ReadFile(const std::string& path, std::string& content) {
-  HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE h = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return lastFailure("open");
   Failure failure;
@@ -82,7 +77,7 @@ Failure ReadFile(const std::string& path, std::string& content) {
 
 int CreateDirectory(const std::string& dir, FileMode mode) {
   CreationAccess access(mode);
-  if (::CreateDirectoryW(wide(dir).c_str(), static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()))) return 0;
+  if (::CreateDirectoryW(Utf8ToWide(dir).c_str(), static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()))) return 0;
   const int err = ErrnoOfSystemError(::GetLastError());
   // A drive ("C:") or a share's root cannot be created but is there.
   return err != EEXIST && IsDirectory(dir) ? EEXIST : err;
@@ -112,7 +107,7 @@ std::optional<FileMode> PermissionBits(const std::string& path) {
 // access list naming the owner alone that new private entries get; other modes leave its list
 // as it is. A file's read-only attribute follows the owner's write bit.
 int SetPermissionBits(const std::string& path, FileMode mode) {
-  std::wstring name = wide(path);
+  std::wstring name = Utf8ToWide(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return ErrnoOfSystemError(::GetLastError());
   CreationAccess access(mode);
@@ -142,7 +137,7 @@ Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string
   std::wstring tmp;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    tmp = wide(tempPrefix + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++));
+    tmp = Utf8ToWide(tempPrefix + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++));
     h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
                       CREATE_NEW, attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return lastFailure("open");
@@ -161,7 +156,7 @@ Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string
   const BOOL closed = ::CloseHandle(h);
   h = INVALID_HANDLE_VALUE;
   if (!closed) return fail("close");
-  if (!::MoveFileExW(tmp.c_str(), wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!::MoveFileExW(tmp.c_str(), Utf8ToWide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return fail("rename");
   }
   return {};

@@ -16,11 +16,6 @@
 namespace qc {
 namespace {
 
-std::wstring wide(const std::string& text) {
-  const std::u16string u = Utf8ToUtf16(text);
-  return std::wstring(u.begin(), u.end());
-}
-
 Error systemError(const char* operation, const std::string& path, DWORD err) {
   return Error(Textf("%s %s: %s", {operation, path, SystemErrorText(err)}));
 }
@@ -50,7 +45,7 @@ class Pending {
   }
 
   MaybeError commit() {
-    if (!::MoveFileExW(temp_.c_str(), wide(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!::MoveFileExW(temp_.c_str(), Utf8ToWide(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return systemError("rename", target_, ::GetLastError());
     }
     renamed_ = true;
@@ -64,7 +59,7 @@ class Pending {
     const std::string dir = directoryOf(target_);
     const std::string base = target_.substr(target_.find_last_of("\\/") + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::wstring name = wide(dir + "\\." + base + ".tmp" + std::to_string(::GetCurrentProcessId()) + "-" +
+      std::wstring name = Utf8ToWide(dir + "\\." + base + ".tmp" + std::to_string(::GetCurrentProcessId()) + "-" +
                                std::to_string(counter++));
       HANDLE h = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -96,7 +91,7 @@ class Pending {
 
 // The mutex name of a directory: its path, case folded, hashed (a name may hold no backslash).
 std::wstring mutexName(const std::string& dir) {
-  std::wstring path = wide(dir);
+  std::wstring path = Utf8ToWide(dir);
   ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
   unsigned long long hash = 1469598103934665603ull;
   for (wchar_t c : path) {

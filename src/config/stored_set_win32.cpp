@@ -24,11 +24,6 @@
 namespace qc {
 namespace {
 
-std::wstring wide(const std::string& text) {
-  const std::u16string u = Utf8ToUtf16(text);
-  return std::wstring(u.begin(), u.end());
-}
-
 Error systemError(const char* operation, const std::string& path, DWORD err) {
   const char* kind = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? kErrNotExist
                      : err == ERROR_ACCESS_DENIED                               ? kErrPermission
@@ -50,7 +45,7 @@ std::string token() {
 class SetLock {
  public:
   explicit SetLock(const std::string& dir) {
-    std::wstring path = wide(dir);
+    std::wstring path = Utf8ToWide(dir);
     ::CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
     const size_t hash = std::hash<std::wstring>{}(path);
     const std::wstring name = L"Local\\qel-containers-set-" + std::to_wstring(hash);
@@ -73,7 +68,7 @@ class SetLock {
 };
 
 bool isDirectory(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -81,15 +76,15 @@ bool isDirectory(const std::string& path) {
 // is removed by a later replacement.
 void removeSetDirectory(const std::string& dir) {
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(wide(dir + "\\*").c_str(), &found);
+  HANDLE search = ::FindFirstFileW(Utf8ToWide(dir + "\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      ::DeleteFileW((wide(dir) + L"\\" + found.cFileName).c_str());
+      ::DeleteFileW((Utf8ToWide(dir) + L"\\" + found.cFileName).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
   }
-  ::RemoveDirectoryW(wide(dir).c_str());
+  ::RemoveDirectoryW(Utf8ToWide(dir).c_str());
 }
 
 // The siblings "<dir><infix>*" that an earlier replacement left, by full path.
@@ -98,7 +93,7 @@ std::vector<std::string> leftovers(const std::string& dir, const char* infix) {
   const size_t slash = dir.find_last_of("\\/");
   const std::string parent = slash == std::string::npos ? "." : dir.substr(0, slash);
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(wide(dir + infix + "*").c_str(), &found);
+  HANDLE search = ::FindFirstFileW(Utf8ToWide(dir + infix + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return paths;
   do {
     const std::u16string name(found.cFileName, found.cFileName + ::lstrlenW(found.cFileName));
@@ -110,7 +105,7 @@ std::vector<std::string> leftovers(const std::string& dir, const char* infix) {
 
 MaybeError writeFile(const std::string& path, const StoredFile& file) {
   CreationAccess access(file.mode);
-  HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
+  HANDLE h = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return systemError("open", path, ::GetLastError());
   MaybeError err;
@@ -129,13 +124,13 @@ MaybeError writeFile(const std::string& path, const StoredFile& file) {
 }  // namespace
 
 MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile>& files) {
-  const DWORD attributes = ::GetFileAttributesW(wide(dir).c_str());
+  const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(dir).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return systemError("mkdir", dir, ERROR_DIRECTORY);
   }
   const std::string fresh = dir + ".new-" + token();
   CreationAccess privateDirectory(0700);
-  if (!::CreateDirectoryW(wide(fresh).c_str(), static_cast<SECURITY_ATTRIBUTES*>(privateDirectory.Attributes()))) {
+  if (!::CreateDirectoryW(Utf8ToWide(fresh).c_str(), static_cast<SECURITY_ATTRIBUTES*>(privateDirectory.Attributes()))) {
     return systemError("mkdir", fresh, ::GetLastError());
   }
   for (const StoredFile& file : files) {
@@ -149,7 +144,7 @@ MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile
   SetLock lock(dir);
   // A set moved aside by a replacement that was killed before its second rename comes back.
   for (const std::string& old : leftovers(dir, ".old-")) {
-    if (!isDirectory(dir)) ::MoveFileExW(wide(old).c_str(), wide(dir).c_str(), 0);
+    if (!isDirectory(dir)) ::MoveFileExW(Utf8ToWide(old).c_str(), Utf8ToWide(dir).c_str(), 0);
     else removeSetDirectory(old);
   }
   for (const std::string& unused : leftovers(dir, ".new-")) {
@@ -157,14 +152,14 @@ MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile
   }
   const std::string aside = dir + ".old-" + token();
   const bool hadSet = isDirectory(dir);
-  if (hadSet && !::MoveFileExW(wide(dir).c_str(), wide(aside).c_str(), 0)) {
+  if (hadSet && !::MoveFileExW(Utf8ToWide(dir).c_str(), Utf8ToWide(aside).c_str(), 0)) {
     const DWORD err = ::GetLastError();
     removeSetDirectory(fresh);
     return systemError("rename", dir, err);
   }
-  if (!::MoveFileExW(wide(fresh).c_str(), wide(dir).c_str(), 0)) {
+  if (!::MoveFileExW(Utf8ToWide(fresh).c_str(), Utf8ToWide(dir).c_str(), 0)) {
     const DWORD err = ::GetLastError();
-    if (hadSet) ::MoveFileExW(wide(aside).c_str(), wide(dir).c_str(), 0);
+    if (hadSet) ::MoveFileExW(Utf8ToWide(aside).c_str(), Utf8ToWide(dir).c_str(), 0);
     removeSetDirectory(fresh);
     return systemError("rename", fresh, err);
   }

@@ -18,11 +18,6 @@
 namespace qc::process_platform {
 namespace {
 
-std::wstring wide(const std::string& text) {
-  const std::u16string u = Utf8ToUtf16(text);
-  return std::wstring(u.begin(), u.end());
-}
-
 // An owned handle.
 class Handle {
  public:
@@ -102,7 +97,7 @@ std::wstring commandLine(const std::vector<std::string>& argv) {
   std::wstring line;
   for (size_t i = 0; i < argv.size(); ++i) {
     if (i) line += L' ';
-    appendQuoted(line, wide(argv[i]));
+    appendQuoted(line, Utf8ToWide(argv[i]));
   }
   return line;
 }
@@ -169,7 +164,7 @@ class Watchdog {
 }  // namespace
 
 int ExecutableStatus(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return ErrnoOfSystemError(::GetLastError());
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
   return 0;
@@ -210,7 +205,7 @@ void Run(const std::string& program, const std::vector<std::string>& argv, const
   startup.hStdError = wire(options.err, STD_ERROR_HANDLE, keepErr, output.childEnd.get());
 
   std::wstring line = commandLine(argv);
-  std::wstring application = wide(program);
+  std::wstring application = Utf8ToWide(program);
   PROCESS_INFORMATION info{};
   const BOOL started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
                                         CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info);
