@@ -20,8 +20,6 @@ set(QC_TESTS_POSIX_FIXTURES
   # tested in file_set_win32_test)
   config/core_config_test.cpp
   plugin/plugin_config_test.cpp
-  # expected paths written with "/" where the Windows build joins with a backslash
-  plugin/plugin_context_test.cpp
 )
 
 find_package(GTest REQUIRED CONFIG)

@@ -13,6 +13,7 @@ void InitProcess() {
   // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
   // instead of the signal ending the process half-way through replacing a file.
   IgnoreFileSizeLimitSignal();
+  UseBinaryStandardStreams();
   TerminalSupportsColors = StdoutIsTerminal();
   StdUI();  // built before the colour decision, as the terminal expects
   InitColorSupport();

@@ -1,5 +1,5 @@
-// Process-wide values set once before any command runs: the file-size signal, terminal and
-// colours, the trace logger.
+// Process-wide values set once before any command runs: the file-size signal, the standard
+// streams' line ends, terminal and colours, the trace logger.
 #pragma once
 
 namespace qc {

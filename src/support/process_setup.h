@@ -9,4 +9,9 @@ namespace qc {
 // through support/process.h get the default action back. A no-op where no such signal exists.
 void IgnoreFileSizeLimitSignal();
 
+// Standard output and errors carry bytes as they are: a "\n" written through the C or C++
+// library stays one byte, as on every other path the plug-in writes by. A no-op where the C
+// library never translates line ends. (Standard input keeps the platform's line ends removed.)
+void UseBinaryStandardStreams();
+
 }  // namespace qc

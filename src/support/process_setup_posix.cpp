@@ -6,4 +6,6 @@ namespace qc {
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
+void UseBinaryStandardStreams() {}
+
 }  // namespace qc

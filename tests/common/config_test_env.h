@@ -48,6 +48,11 @@ class TempDir {
   std::string path_;
 };
 
+// `path` with the platform's own separators, as the program joins its paths ("\\" on Windows).
+inline std::string NativePath(const std::string& path) {
+  return std::filesystem::path(path).make_preferred().string();
+}
+
 // Sets (a value) or clears (nullopt) environment variables and restores them afterwards. The
 // program reads every variable through EnvironmentValue, for which an empty variable and an
 // unset one are the same; on Windows setting an empty value removes the variable.

@@ -38,10 +38,11 @@ TEST(ConcurrentInit, TwoRunsLeaveOneWholeSet) {
     }
     const auto files = snapshot(world.home());
     for (const auto& [path, content] : files) EXPECT_FALSE(contains(path, ".tmp")) << "left behind: " << path;
-    // The certificate directory and the one set it names: the set the other run replaced is gone.
+    // The certificate directory and the one set it names (the Windows build swaps the directory
+    // itself): the set the other run replaced is gone.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(world.home() + "/.vyx/certs"),
                             std::filesystem::directory_iterator()),
-              2);
+              WindowsBuild() ? 1 : 2);
     ASSERT_TRUE(files.count(kSettingsFile));
     nlohmann::json settings = nlohmann::json::parse(files.at(kSettingsFile), nullptr, false);
     ASSERT_TRUE(settings.is_object()) << files.at(kSettingsFile);

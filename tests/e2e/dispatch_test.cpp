@@ -97,7 +97,7 @@ TEST_F(Dispatch, HelpAndUpdateNeedNoLogin) {
 TEST_F(Dispatch, VersionCheckComesFirstEvenForHelp) {
   World bare;  // no `cf` anywhere on PATH
   RunResult r = bare.run({"help"}, {{"PATH", bare.binDir()}});
-  EXPECT_EQ(r.out, "FAILED\nexec: \"cf\": executable file not found in $PATH\n");
+  EXPECT_EQ(r.out, "FAILED\nexec: \"cf\": executable file not found in " + SearchPathName() + "\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -225,7 +225,7 @@ TEST_F(Dispatch, ServiceHostFollowsTheApiEndpoint) {
     EXPECT_EQ(r.status, 0) << r.out;
     std::string args = world.readFile("docker-args");
     EXPECT_NE(args.find("\n-H=" + c.host + ":8443\n"), std::string::npos) << args;
-    EXPECT_NE(args.find("--tlscacert=" + world.home() + "/.vyx/certs/" + c.host + "/ca.pem\n"), std::string::npos)
+    EXPECT_NE(args.find("--tlscacert=" + ShownPath(CertDir(world.home(), c.host)) + "/ca.pem\n"), std::string::npos)
         << args;
   }
 }
@@ -275,7 +275,8 @@ TEST_F(Dispatch, AcceptedCommandsReachTheirHandler) {
     SCOPED_TRACE(joined(c.args));
     RunResult r = world.run(c.args, {{"HALCYRA_TRACE", "true"}});
     EXPECT_EQ(r.out.find("Incorrect Usage."), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("[https://127.0.0.1:8443/v3" + c.path + "]"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[https://127.0.0.1:8443/v3" + c.path + "]"), std::string::npos)
+        << "status " << r.status << "\n" << r.out << r.err;
   }
 }
 

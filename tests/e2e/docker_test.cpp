@@ -28,7 +28,7 @@ void prepare(World& w) {
 }
 
 Words withOptions(const World& w, const Words& command) {
-  const std::string dir = w.home() + "/.vyx/certs/127.0.0.1";
+  const std::string dir = ShownPath(CertDir(w.home(), "127.0.0.1"));
   Words all = {"--tlsverify", "--tlscacert=" + dir + "/ca.pem", "--tlscert=" + dir + "/cert.pem",
                "--tlskey=" + dir + "/key.pem", "-H=127.0.0.1:8443"};
   all.insert(all.end(), command.begin(), command.end());
@@ -95,7 +95,7 @@ TEST(DockerPassThroughTest, MissingDockerOrCertificatesRunNothing) {
   EXPECT_THAT(docker.calls(), IsEmpty());
 
   prepare(w);
-  std::filesystem::remove(w.binDir() + "/docker");
+  w.removeScript("docker");
   RunResult absent = w.run({"ps"}, {{"PATH", w.binDir()}});
   EXPECT_EQ(absent.status, 1);
   EXPECT_EQ(absent.out, "FAILED\nDocker was not found.\n");
@@ -103,6 +103,7 @@ TEST(DockerPassThroughTest, MissingDockerOrCertificatesRunNothing) {
 
 // The real Docker CLI against the simulator's Docker endpoint with the certificates init stored.
 TEST(DockerPassThroughTest, RealDockerCliListsContainersOfTheService) {
+  E2E_SKIP_ON_WINDOWS_BUILD("the Docker CLI of this machine is no Windows program");
   World w;
   Sim sim(w);
   ASSERT_EQ(sim.init().status, 0);

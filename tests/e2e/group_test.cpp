@@ -233,7 +233,9 @@ TEST_F(Group, InstancesShowCreationInTheLocalZone) {
                   "NetworkSettings":{"IpAddress":"172.16.0.5","PublicIpAddress":"1.2.3.4"},"Ports":[80,443]},
                  {"Id":"c2-long-id","Name":"g1-1","Group":{"Name":"g1"},"Image":"reg/ns/app","Created":0,
                   "ContainerState":"Stopped"}])");
-  RunResult r = world.run({"group", "instances", "g1&x=1"}, {{"TZ", "Europe/Berlin"}});
+  // The zone as each platform's TZ names it (the Windows C runtime reads no zone database).
+  RunResult r =
+      world.run({"group", "instances", "g1&x=1"}, {{"TZ", WindowsBuild() ? "CET-1CEST" : "Europe/Berlin"}});
   json request = onlyRequest();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(request["path"], "/v3/containers/json");

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -63,8 +64,12 @@ std::map<std::string, std::string> pluginEnv(const std::map<std::string, std::st
 }
 
 // Runs the stand-in program's script (tests/standin/standin.cpp): the arguments come as
-// QC_STANDIN_ARGC and QC_STANDIN_ARG_<n>, the status goes into the file QC_STANDIN_STATUS,
-// written whole by a rename once the script has ended.
+// QC_STANDIN_ARGC and QC_STANDIN_ARG_<n>; standard input, output and errors are the files
+// QC_STANDIN_STATUS.in, .out and .err (output and errors both in .out when the stand-in was
+// given one stream for both); the status goes into the file QC_STANDIN_STATUS, written whole by
+// a rename once the script has ended. The script, in a process group of its own, is killed
+// when the stand-in stops touching QC_STANDIN_STATUS.alive: the stand-in was ended. The
+// wrapper's own programs are named by their paths: the test may have cut PATH short.
 constexpr const char* kStandinWrapper = R"(i=1
 set --
 while [ "$i" -le "$QC_STANDIN_ARGC" ]; do
@@ -74,10 +79,27 @@ while [ "$i" -le "$QC_STANDIN_ARGC" ]; do
 done
 script=$QC_STANDIN_SCRIPT
 status=$QC_STANDIN_STATUS
-unset QC_STANDIN_ARGC QC_STANDIN_SCRIPT QC_STANDIN_STATUS QC_STANDIN_WRAPPER
-"$script" "$@"
-echo "$?" >"$status.tmp"
-mv "$status.tmp" "$status"
+one=$QC_STANDIN_ONE_STREAM
+unset QC_STANDIN_ARGC QC_STANDIN_SCRIPT QC_STANDIN_STATUS QC_STANDIN_WRAPPER QC_STANDIN_ONE_STREAM
+if [ "$one" = 1 ]; then exec >"$status.out" 2>&1; else exec >"$status.out" 2>"$status.err"; fi
+/usr/bin/setsid -w "$script" "$@" <"$status.in" &
+child=$!
+(
+  exec </dev/null >/dev/null 2>&1
+  while /usr/bin/sleep 0.5; do
+    touched=$(/usr/bin/stat -c %Y "$status.alive" 2>/dev/null || echo 0)
+    if [ $(($(/usr/bin/date +%s) - touched)) -gt 2 ]; then
+      kill -KILL -- "-$child"
+      exit
+    fi
+  done
+) &
+watcher=$!
+wait "$child"
+code=$?
+kill "$watcher" 2>/dev/null
+echo "$code" >"$status.tmp"
+/usr/bin/mv "$status.tmp" "$status"
 )";
 
 }  // namespace
@@ -90,6 +112,16 @@ std::string WindowsPath(const std::string& path) {
     if (c == '/') c = '\\';
   return windows;
 }
+
+std::string ShownPath(const std::string& path) { return WindowsBuild() ? WindowsPath(path) : path; }
+
+std::string CertDir(const std::string& home, const std::string& host) {
+  std::string name = host;
+  if (WindowsBuild()) std::replace(name.begin(), name.end(), ':', '_');
+  return home + "/.vyx/certs/" + name;
+}
+
+std::string SearchPathName() { return WindowsBuild() ? "%PATH%" : "$PATH"; }
 
 namespace {
 

@@ -28,6 +28,15 @@ inline std::string joined(const Args& args) {
 bool WindowsBuild();
 // A path of this machine as the Windows build sees it under wine: "/tmp/a" -> "Z:\tmp\a".
 std::string WindowsPath(const std::string& path);
+// A path of this machine as the plug-in under test writes it: the path itself, or in
+// WindowsPath's form for the Windows build.
+std::string ShownPath(const std::string& path);
+// The certificate directory of the service host `host` ("host" or "host:port") under `home`,
+// on this machine: the Windows build names it with "_" in place of ":".
+std::string CertDir(const std::string& home, const std::string& host);
+// The name of the program search path in the texts of a program not found: "$PATH", or
+// "%PATH%" for the Windows build.
+std::string SearchPathName();
 // Skips the rest of a test when the runs start the Windows build; `reason` says why it cannot
 // run there.
 #define E2E_SKIP_ON_WINDOWS_BUILD(reason) \

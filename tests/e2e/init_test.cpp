@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "docker_recorder.h"
 #include "harness.h"
+#include "shell_texts.h"
 
 namespace e2e {
 namespace {
@@ -25,21 +27,15 @@ using Json = nlohmann::json;
 constexpr const char* kRetrieving = "Client certificates are being retrieved from Qel Containers...\n";
 
 std::string instructions(const std::string& certDir) {
-  return "\nYou can choose from two ways to use the Docker CLI with Qel Containers:\n"
+  return std::string("\nYou can choose from two ways to use the Docker CLI with Qel Containers:\n"
          "\nOption 1: This option allows you to use \"halcyra qc\" for managing containers on Qel Containers while "
          "still using the Docker CLI directly to manage your local Docker host.\n\tUse this Cloud Foundry Qel "
          "Containers plug-in without affecting the local Docker environment:\n"
          "\n\tExample Usage:\n\thalcyra qc ps\n\thalcyra qc images\n"
          "\nOption 2: Use the Docker CLI directly. In this shell, override the local Docker environment to connect "
          "to Qel Containers by setting these variables. Copy and paste the following commands:\n\tNote: Only Docker "
-         "commands followed by (Docker) are supported with this option.\n"
-         "\nIf you are using a POSIX shell (sh, bash, zsh), copy and paste the following commands:\n\n"
-         " \texport DOCKER_HOST=tcp://127.0.0.1:8443\n"
-         " \texport DOCKER_CERT_PATH=" +
-         certDir +
-         "\n"
-         " \texport DOCKER_TLS_VERIFY=1\n"
-         "\n\tExample Usage:\n\tdocker ps\n\tdocker images\n\n";
+         "commands followed by (Docker) are supported with this option.\n") +
+         ShellBlock("127.0.0.1:8443", certDir) + "\n\tExample Usage:\n\tdocker ps\n\tdocker images\n\n";
 }
 
 mode_t modeOf(const std::string& path) {
@@ -99,7 +95,7 @@ TEST(InitTest, StoresCertificatesWrapperAndSettingsAndLogsDockerIn) {
   refreshAnswers(sim, 201, reply.dump());
 
   RunResult r = w.run({"init"}, {{"HALCYRA_TRACE", "true"}});
-  const std::string dir = w.home() + "/.vyx/certs/127.0.0.1";
+  const std::string stored = CertDir(w.home(), "127.0.0.1"), dir = ShownPath(stored);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, std::string(kRetrieving) + "Client certificates are being stored in " + dir +
                        "...\nOK\nClient certificates were retrieved.\n\nChecking local Docker configuration...\nOK\n"
@@ -111,13 +107,14 @@ TEST(InitTest, StoresCertificatesWrapperAndSettingsAndLogsDockerIn) {
   // The set, byte for byte, with the key readable by its owner only.
   const std::pair<const char*, const char*> files[] = {
       {"/ca.pem", "ca_cert"}, {"/server.pem", "server_cert"}, {"/cert.pem", "user_cert"}, {"/key.pem", "user_key"}};
-  for (const auto& [file, member] : files) EXPECT_EQ(w.readFile(dir + file), reply[member].get<std::string>()) << file;
-  EXPECT_EQ(modeOf(dir + "/key.pem"), 0600u);
+  for (const auto& [file, member] : files) EXPECT_EQ(w.readFile(stored + file), reply[member].get<std::string>()) << file;
+  if (!WindowsBuild()) {  // Windows keeps access lists instead
+    EXPECT_EQ(modeOf(stored + "/key.pem"), 0600u);
+    EXPECT_EQ(modeOf(w.home() + "/" + WrapperFile()), 0755u);
+  }
 
-  const std::string wrapper = w.home() + "/.vyx/qel-containers.sh";
-  EXPECT_EQ(w.readFile(wrapper), "#!/bin/sh\ndocker --tlsverify --tlscacert=" + dir + "/ca.pem --tlscert=" + dir +
-                                     "/cert.pem --tlskey=" + dir + "/key.pem -H=127.0.0.1:8443 \"$@\"\n");
-  EXPECT_EQ(modeOf(wrapper), 0755u);
+  EXPECT_EQ(w.readFile(WrapperFile()), WrapperText("docker --tlsverify --tlscacert=" + dir + "/ca.pem --tlscert=" + dir +
+                                                   "/cert.pem --tlskey=" + dir + "/key.pem -H=127.0.0.1:8443"));
 
   const Json settings = Json::parse(w.readFile(settingsPath(w)));
   EXPECT_EQ(settings, (Json{{"docker_path", "docker"}, {"os_tenant", ""}, {"cf_path", "cf"}, {"os_user", ""},
@@ -221,7 +218,7 @@ TEST(InitTest, WithoutDockerTheInstructionsComeBeforeTheFailedCheck) {
   w.loginCf();
   // Only the world's own scripts are reachable: no Docker CLI at all.
   RunResult r = w.run({"init"}, {{"PATH", w.binDir()}});
-  const std::string dir = w.home() + "/.vyx/certs/127.0.0.1";
+  const std::string dir = ShownPath(CertDir(w.home(), "127.0.0.1"));
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.out, HasSubstr("Checking local Docker configuration...\n"
                                "Your system was authenticated with the Qel Containers API,\nhowever the local Docker "
@@ -230,7 +227,7 @@ TEST(InitTest, WithoutDockerTheInstructionsComeBeforeTheFailedCheck) {
                                instructions(dir) + "FAILED\n"));
   EXPECT_THAT(r.out, HasSubstr("docker"));  // the lookup error names the program
   EXPECT_EQ(storedRegHost(w), "registry.sim.local");
-  EXPECT_TRUE(w.fileExists(".vyx/qel-containers.sh"));
+  EXPECT_TRUE(w.fileExists(WrapperFile()));
 }
 
 TEST(InitTest, StorageFailuresEndInitWithTheSystemText) {
@@ -270,12 +267,11 @@ TEST(InitTest, HostFlagWithAPortIsUsedThroughout) {
   DockerRecorder docker(w);
   RunResult r = w.run({"init", "--host", "127.0.0.1:443"});
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::string dir = w.home() + "/.vyx/certs/127.0.0.1:443";
-  EXPECT_TRUE(w.fileExists(dir + "/key.pem"));
+  const std::string stored = CertDir(w.home(), "127.0.0.1:443"), dir = ShownPath(stored);
+  EXPECT_TRUE(w.fileExists(stored + "/key.pem"));
   EXPECT_FALSE(w.fileExists(".vyx/certs/127.0.0.1"));
-  EXPECT_THAT(r.out, AllOf(HasSubstr(" \texport DOCKER_HOST=tcp://127.0.0.1:443\n"),
-                           HasSubstr(" \texport DOCKER_CERT_PATH=" + dir + "\n")));
-  EXPECT_THAT(w.readFile(".vyx/qel-containers.sh"), HasSubstr(" -H=127.0.0.1:443 \"$@\"\n"));
+  EXPECT_THAT(r.out, HasSubstr(ShellBlock("127.0.0.1:443", dir)));
+  EXPECT_THAT(w.readFile(WrapperFile()), HasSubstr(WrapperTail("127.0.0.1:443")));
   EXPECT_THAT(docker.calls().back(), ElementsAre("--tlsverify", "--tlscacert", dir + "/ca.pem", "--tlscert",
                                                  dir + "/cert.pem", "--tlskey", dir + "/key.pem", "-H",
                                                  "127.0.0.1:443"));
@@ -293,13 +289,20 @@ TEST(InitTest, HomeWithBlanksAndQuotesGivesAWorkingWrapper) {
   std::filesystem::create_directories(home);
   std::filesystem::copy(w.home() + "/.cf", home + "/.cf", std::filesystem::copy_options::recursive);
   DockerRecorder docker(w);
-  RunResult r = w.run({"init"}, {{"HOME", home}});
+  const std::map<std::string, std::string> homeEnv =
+      WindowsBuild() ? std::map<std::string, std::string>{{"HOMEPATH", WindowsPath(home).substr(2)}}
+                     : std::map<std::string, std::string>{{"HOME", home}};
+  RunResult r = w.run({"init"}, homeEnv);
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::string dir = home + "/.vyx/certs/127.0.0.1";
-  EXPECT_THAT(r.out, HasSubstr(" \texport DOCKER_CERT_PATH='" + w.root() + "/it'\\''s my home/.vyx/certs/127.0.0.1'\n"));
+  const std::string dir = ShownPath(CertDir(home, "127.0.0.1"));
+  // The POSIX shell gets the directory as one quoted word; the command prompt's "set" takes the
+  // rest of its line.
+  const std::string shownDir =
+      WindowsBuild() ? dir : "'" + w.root() + "/it'\\''s my home/.vyx/certs/127.0.0.1'";
+  EXPECT_THAT(r.out, HasSubstr(ShellBlock("127.0.0.1:8443", shownDir)));
 
-  RunResult wrapped = w.runProgram({home + "/.vyx/qel-containers.sh", "ps", "-a"});
-  EXPECT_EQ(wrapped.status, 0);
+  RunResult wrapped = RunWrapper(w, home + "/" + WrapperFile(), {"ps", "-a"});
+  EXPECT_EQ(wrapped.status, 0) << wrapped.out << wrapped.err;
   EXPECT_THAT(docker.calls().back(), ElementsAre("--tlsverify", "--tlscacert=" + dir + "/ca.pem",
                                                  "--tlscert=" + dir + "/cert.pem", "--tlskey=" + dir + "/key.pem",
                                                  "-H=127.0.0.1:8443", "ps", "-a"));

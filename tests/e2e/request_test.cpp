@@ -66,7 +66,7 @@ TEST(RequestTest, SendsTokenAndSpaceWithTheClientCertificateAndKeepsThemOutOfThe
   EXPECT_EQ(requests[0].value("target", ""), "/v3/containers/floating-ips?all=true");
   EXPECT_EQ(header(requests[0], "X-Auth-Token"), "test-token");
   EXPECT_EQ(header(requests[0], "X-Auth-Project-Id"), "space-guid");
-  EXPECT_THAT(r.err, AllOf(HasSubstr("Cert:  [Load cert in " + env.dir + "]"), HasSubstr("Url [" + std::string(kIpList)),
+  EXPECT_THAT(r.err, AllOf(HasSubstr("Cert:  [Load cert in " + ShownPath(env.dir) + "]"), HasSubstr("Url [" + std::string(kIpList)),
                            HasSubstr("Response Status [200 OK]"), HasSubstr("X-Auth-Token:[[PRIVATE DATA HIDDEN]]"),
                            Not(HasSubstr("test-token"))));
 }
@@ -87,7 +87,8 @@ TEST(RequestTest, UnusableStoredSetFailsBeforeAnythingIsSent) {
       {"key of another certificate", "/key.pem", otherKey, pairFailure},
       {"certificate not PEM", "/cert.pem", "not a certificate", pairFailure},
       {"CA missing", "/ca.pem", "<none>",
-       "FAILED\nError on loading the service's CA certificate: open " + env.dir + "/ca.pem: No such file or directory\n"},
+       "FAILED\nError on loading the service's CA certificate: open " + ShownPath(env.dir + "/ca.pem") +
+           ": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -99,10 +99,13 @@ TEST_F(Secrets, NeverLeaveTheirPlace) {
   const std::string trace = world.readFile(world.root() + "/trace.log");
   places.push_back({"trace file", trace});
   places.push_back({"child command lines", world.readFile(world.root() + "/argv.log")});
-  // key.pem shows under the certificate directory's name and under the directory it links to.
-  const std::string setDir = fs::read_symlink(world.home() + "/" + kCertDir).string();
+  // key.pem shows under the certificate directory's name and, where that is a link to the set's
+  // own directory (POSIX), under that directory too.
+  const std::string linked = world.home() + "/" + kCertDir;
+  const std::string setKey =
+      fs::is_symlink(linked) ? ".vyx/certs/" + fs::read_symlink(linked).string() + "/key.pem" : kCertDir + "/key.pem";
   for (const auto& [path, content] : snapshot(world.home()))
-    if (path != kCertDir + "/key.pem" && path != ".vyx/certs/" + setDir + "/key.pem")
+    if (path != kCertDir + "/key.pem" && path != setKey)
       places.push_back({"HOME/" + path, content});
   for (const auto& [what, secret] : secrets)
     for (const auto& [place, text] : places) EXPECT_FALSE(contains(text, secret)) << what << " found in " << place;
@@ -113,9 +116,11 @@ TEST_F(Secrets, NeverLeaveTheirPlace) {
   EXPECT_TRUE(contains(trace, "[PRIVATE DATA HIDDEN]"));
   EXPECT_TRUE(contains(trace, "Response Body"));
 
-  struct stat st {};
-  ASSERT_EQ(::stat((world.home() + "/" + kCertDir + "/key.pem").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  if (!WindowsBuild()) {  // Windows keeps access lists instead of permission bits
+    struct stat st {};
+    ASSERT_EQ(::stat((world.home() + "/" + kCertDir + "/key.pem").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
 
   // The registry password (token, "|", organization) went to docker login on standard input.
   const std::string argv = world.readFile(world.root() + "/argv.log");

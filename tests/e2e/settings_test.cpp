@@ -111,7 +111,8 @@ TEST_F(Settings, DeeplyNestedConfigurationFilesAreRefused) {
       world.writeFile(file, deep);
       RunResult r = world.run({"init"});
       EXPECT_EQ(r.status, 1);
-      EXPECT_NE(r.out.find(file + ": the document is nested deeper than 64 levels\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(ShownPath(file) + ": the document is nested deeper than 64 levels\n"), std::string::npos)
+          << r.out;
       EXPECT_TRUE(world.readFile(file) == deep) << "the file was rewritten";
     }
     world.writeFile(file, deepened(original, 64));

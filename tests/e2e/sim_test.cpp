@@ -95,7 +95,7 @@ TEST_F(SimTest, StartsWithItsCaAndReusesTheStoredCertificates) {
     Sim sim(world);
     ca = world.readFile(sim.caFile());
     server = world.readFile(sim.stateDir() + "/server.pem");
-    EXPECT_EQ(world.baseEnv()["SSL_CERT_FILE"], sim.caFile());
+    EXPECT_EQ(world.baseEnv()["SSL_CERT_FILE"], ShownPath(sim.caFile()));
     RunResult verify = world.runProgram({"openssl", "verify", "-CAfile", sim.caFile(), sim.stateDir() + "/server.pem"});
     EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
   }

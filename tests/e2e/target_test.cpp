@@ -12,6 +12,7 @@
 #include "docker_recorder.h"
 #include "fault_support.h"
 #include "harness.h"
+#include "shell_texts.h"
 #include "test_pki.h"
 #include "tls_test_server.h"
 
@@ -134,8 +135,8 @@ TEST(TargetTest, TrailingSlashOfTheTargetIsDropped) {
   w.loginCf("https://127.0.0.1/");
   RunResult init = sim.init();
   ASSERT_EQ(init.status, 0) << init.out;
-  EXPECT_THAT(init.out, HasSubstr(" \texport DOCKER_HOST=tcp://127.0.0.1:8443\n"));
-  EXPECT_THAT(w.readFile(".vyx/qel-containers.sh"), HasSubstr(" -H=127.0.0.1:8443 \"$@\"\n"));
+  EXPECT_THAT(init.out, HasSubstr(ShellBlock("127.0.0.1:8443", ShownPath(CertDir(w.home(), "127.0.0.1")))));
+  EXPECT_THAT(w.readFile(WrapperFile()), HasSubstr(WrapperTail("127.0.0.1:8443")));
   EXPECT_TRUE(w.fileExists(".vyx/certs/127.0.0.1/key.pem"));
   sim.admin("DELETE", "/admin/requests");
   RunResult list = w.run({"volume", "list"});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,15 @@ const std::string kHostile = "\x1b]0;PWNED\a\x1b[2J";
 const std::string kShown = "\\x1b]0;PWNED\\a\\x1b[2J";
 
 class TerminalOutput : public InitialisedWorld {};
+
+// What the program wrote on the terminal. Under wine the Windows build's console is drawn on it
+// with wine's own sequences (cursor hidden and shown, line erased) and "\r\n" line ends; those
+// are taken out, anything the program passed through stays.
+std::string programText(std::string out) {
+  if (!WindowsBuild()) return out;
+  static const std::regex drawing("\x1b\\[\\?25[lh]|\x1b\\[K|\r");
+  return std::regex_replace(out, drawing, "");
+}
 
 TEST_F(TerminalOutput, ControlSequencesFromTheServiceAreShownEscapedOnATerminalOnly) {
   Sim::ClientCerts certs = sim->clientCerts();
@@ -62,9 +72,10 @@ TEST_F(TerminalOutput, ControlSequencesFromTheServiceAreShownEscapedOnATerminalO
     SCOPED_TRACE(c.what);
     c.prepare();
     RunResult onTerminal = world.runOnTerminal(c.args, {{"HALCYRA_COLOR", "false"}});
-    EXPECT_THAT(onTerminal.out, HasSubstr(c.before + kShown));
-    EXPECT_THAT(onTerminal.out, Not(HasSubstr("\x1b"))) << onTerminal.out;
-    EXPECT_THAT(onTerminal.out, Not(HasSubstr("\a")));
+    const std::string shown = programText(onTerminal.out);
+    EXPECT_THAT(shown, HasSubstr(c.before + kShown));
+    EXPECT_THAT(shown, Not(HasSubstr("\x1b"))) << onTerminal.out;
+    EXPECT_THAT(shown, Not(HasSubstr("\a")));
 
     c.prepare();
     RunResult piped = world.run(c.args, {{"HALCYRA_COLOR", "false"}});

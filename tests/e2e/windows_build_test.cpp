@@ -11,6 +11,7 @@
 
 #include "docker_recorder.h"
 #include "harness.h"
+#include "shell_texts.h"
 
 namespace e2e {
 namespace {
@@ -20,16 +21,6 @@ using ::testing::HasSubstr;
 
 #define E2E_ONLY_ON_WINDOWS_BUILD() \
   if (!::e2e::WindowsBuild()) GTEST_SKIP() << "the Windows build's own forms: run by scripts/test-windows"
-
-// The instructions of init for a certificate directory `dir` (Windows form) and host:port.
-std::string windowsInstructions(const std::string& hostPort, const std::string& dir) {
-  return "\nIf you are using a Windows command prompt (cmd.exe), copy and paste the following commands:\n\n"
-         " \tset DOCKER_HOST=tcp://" + hostPort + "\n \tset DOCKER_CERT_PATH=" + dir +
-         "\n \tset DOCKER_TLS_VERIFY=1\n"
-         "\nIf you are using Windows PowerShell, copy and paste the following commands:\n\n"
-         " \t$Env:DOCKER_HOST=\"tcp://" + hostPort + "\"\n \t$Env:DOCKER_CERT_PATH=\"" + dir +
-         "\"\n \t$Env:DOCKER_TLS_VERIFY=\"1\"\n";
-}
 
 // init stores the set under the backslash path, prints both blocks with it, and writes a
 // wrapper that the command prompt runs with every argument passed on to the Docker CLI.
@@ -41,7 +32,7 @@ TEST(WindowsBuild, InitWritesTheCommandPromptWrapperAndBothInstructionBlocks) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string dir = WindowsPath(w.home()) + "\\.vyx\\certs\\127.0.0.1";
   EXPECT_THAT(r.out, HasSubstr("Client certificates are being stored in " + dir + "...\n"));
-  EXPECT_THAT(r.out, HasSubstr(windowsInstructions("127.0.0.1:8443", dir)));
+  EXPECT_THAT(r.out, HasSubstr(ShellBlock("127.0.0.1:8443", dir)));
   EXPECT_TRUE(w.fileExists(".vyx/certs/127.0.0.1/key.pem"));
   const std::string command = "docker --tlsverify --tlscacert=" + dir + "/ca.pem --tlscert=" + dir +
                               "/cert.pem --tlskey=" + dir + "/key.pem -H=127.0.0.1:8443";
@@ -103,7 +94,7 @@ TEST(WindowsBuild, PortInTheServiceAddressGivesADirectoryNameWithoutAColon) {
   const std::string dir = WindowsPath(w.home()) + "\\.vyx\\certs\\127.0.0.1_443";
   EXPECT_TRUE(w.fileExists(".vyx/certs/127.0.0.1_443/key.pem"));
   EXPECT_FALSE(w.fileExists(".vyx/certs/127.0.0.1:443"));
-  EXPECT_THAT(r.out, HasSubstr(windowsInstructions("127.0.0.1:443", dir)));
+  EXPECT_THAT(r.out, HasSubstr(ShellBlock("127.0.0.1:443", dir)));
   EXPECT_THAT(w.readFile(".vyx/qel-containers.bat"), HasSubstr(" --tlskey=" + dir + "/key.pem -H=127.0.0.1:443 %*\n"));
 }
 

@@ -22,7 +22,7 @@ class ContextTest : public ::testing::Test {
 
 TEST_F(ContextTest, PluginDirectoryAndSettingsFileLieUnderTheHostPluginDirectory) {
   auto context = NewPluginContext("Qel-Containers");
-  const std::string dir = home / ".halcyra/plugins/Qel-Containers";
+  const std::string dir = testenv::NativePath(home / ".halcyra/plugins/Qel-Containers");
   EXPECT_EQ(context->PluginDirectory(), dir);
   EXPECT_FALSE(std::filesystem::exists(dir));  // nothing is read or written on creation
 
@@ -76,7 +76,7 @@ TEST_F(ContextTest, ConfigurationErrorsGoThroughTheCurrentHandler) {
     ADD_FAILURE() << "no failure";
   } catch (const CommandFailure& f) {
     EXPECT_EQ(f.message().rfind("Configuration error: ", 0), 0u) << f.message();
-    EXPECT_NE(f.message().find(cfFile), std::string::npos) << f.message();
+    EXPECT_NE(f.message().find(testenv::NativePath(cfFile)), std::string::npos) << f.message();
   }
 
   // A replacement handler set after creation receives it.

@@ -1,15 +1,18 @@
 // A Windows program that stands in for `cf`, `curl` or `docker` when the integration tests run
 // the Windows build under wine. Copied as NAME.exe beside the test's shell script NAME, it
 // hands its arguments (as the C runtime split its command line), its standard input and its
-// environment to that script, gives back what the script wrote on its standard streams, and
-// exits with the script's status.
+// environment to that script, passes on what the script writes on its standard streams while
+// it runs, and exits with the script's status.
 //
 // wine starts a Linux program from a Windows one but gives the parent no handle to wait on,
 // and a Linux program cannot write into the pipes a Windows program creates. So the script
-// reads and writes files, copied from and to this program's streams, and its status comes back
+// reads and writes files, which this program fills and follows, and its status comes back
 // through a file: the wrapper named by QC_STANDIN_WRAPPER (written by the harness) rebuilds the
-// argument list from QC_STANDIN_ARG_<n>, runs the script, and renames the status into
-// QC_STANDIN_STATUS when the script has ended.
+// argument list from QC_STANDIN_ARG_<n>, runs the script on those files, and renames the
+// status into QC_STANDIN_STATUS when the script has ended. While it waits this program touches
+// a file every few hundred milliseconds; the wrapper ends the script when that stops (this
+// program was ended, say by the plug-in's time limit or output cap), so no script outlives it
+// by more than a few seconds.
 #include <windows.h>
 
 #include <cstdio>
@@ -31,18 +34,31 @@ int fail(const char* what) {
 }
 
 HANDLE openFile(const std::wstring& path, bool forWriting) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return ::CreateFileW(path.c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       &inherit, forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return ::CreateFileW(path.c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Copies everything readable from `from` to `to` (either may be missing).
-void copy(HANDLE from, HANDLE to) {
+// Copies what `from` has beyond what was copied before to `to`; returns whether anything was.
+bool pass(HANDLE from, HANDLE to) {
   char buffer[65536];
   DWORD n = 0, written = 0;
-  while (from != INVALID_HANDLE_VALUE && from && ::ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+  bool any = false;
+  while (from != INVALID_HANDLE_VALUE && ::ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    any = true;
     if (to && to != INVALID_HANDLE_VALUE) ::WriteFile(to, buffer, n, &written, nullptr);
   }
+  return any;
+}
+
+// The same object behind two standard handles (the plug-in gives its child one pipe for both
+// streams): then the script gets one file for both, and their order is kept.
+bool sameObject(HANDLE a, HANDLE b) {
+  if (a == b) return true;
+  using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+  const auto compare = reinterpret_cast<Compare>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+  return compare && compare(a, b);
 }
 
 }  // namespace
@@ -56,61 +72,57 @@ int wmain(int argc, wchar_t** argv) {
   wchar_t wrapper[32768];
   if (!::GetEnvironmentVariableW(L"QC_STANDIN_WRAPPER", wrapper, sizeof wrapper / sizeof wrapper[0]))
     return fail("QC_STANDIN_WRAPPER is not set");
+  const HANDLE ownOut = ::GetStdHandle(STD_OUTPUT_HANDLE), ownErr = ::GetStdHandle(STD_ERROR_HANDLE);
+  const bool oneStream = sameObject(ownOut, ownErr);
   const std::wstring status = script + L".status-" + std::to_wstring(::GetCurrentProcessId());
   ::SetEnvironmentVariableW(L"QC_STANDIN_SCRIPT", script.c_str());
   ::SetEnvironmentVariableW(L"QC_STANDIN_STATUS", status.c_str());
+  ::SetEnvironmentVariableW(L"QC_STANDIN_ONE_STREAM", oneStream ? L"1" : L"0");
   ::SetEnvironmentVariableW(L"QC_STANDIN_ARGC", std::to_wstring(argc - 1).c_str());
   for (int i = 1; i < argc; ++i)
     ::SetEnvironmentVariableW((L"QC_STANDIN_ARG_" + std::to_wstring(i)).c_str(), argv[i]);
 
-  // Standard input whole into a file first (the harness always ends it); output and errors
-  // into files, one file when both streams are the same.
+  // Standard input whole into a file first (the harness always ends it); the output files
+  // exist before the script starts, so that they can be followed from the start.
   const std::wstring statusFile = L"Z:" + status, inFile = statusFile + L".in", outFile = statusFile + L".out",
-                     errFile = statusFile + L".err";
-  const HANDLE ownOut = ::GetStdHandle(STD_OUTPUT_HANDLE), ownErr = ::GetStdHandle(STD_ERROR_HANDLE);
-  const bool oneStream = ownOut == ownErr;
+                     errFile = statusFile + L".err", aliveFile = statusFile + L".alive";
   HANDLE in = openFile(inFile, true);
-  copy(::GetStdHandle(STD_INPUT_HANDLE), in);
+  pass(::GetStdHandle(STD_INPUT_HANDLE), in);
   ::CloseHandle(in);
-  in = openFile(inFile, false);
-  HANDLE out = openFile(outFile, true);
-  HANDLE err = oneStream ? out : openFile(errFile, true);
-  if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE)
+  HANDLE alive = openFile(aliveFile, true);
+  for (const std::wstring& file : {outFile, errFile}) ::CloseHandle(openFile(file, true));
+  HANDLE out = openFile(outFile, false), err = openFile(errFile, false);
+  if (alive == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE)
     return fail("cannot open the stream files");
 
   std::wstring line = L"sh \"" + unixPath(wrapper) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
+  if (!::CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
     return fail("cannot start sh");
   if (started.hProcess) ::CloseHandle(started.hProcess);
   if (started.hThread) ::CloseHandle(started.hThread);
-  ::CloseHandle(in);
-  ::CloseHandle(out);
-  if (!oneStream) ::CloseHandle(err);
 
   // Bounded: a script that never ends is killed with the plug-in by the harness's run guard.
   int code = -1;
-  for (int waited = 0; waited < 120000 && code < 0; waited += 5) {
+  for (DWORD start = ::GetTickCount(), touched = 0; code < 0 && ::GetTickCount() - start < 120000;) {
+    if (::GetTickCount() - touched >= 200) {
+      FILETIME now;
+      ::GetSystemTimeAsFileTime(&now);
+      ::SetFileTime(alive, nullptr, nullptr, &now);
+      touched = ::GetTickCount();
+    }
     if (FILE* f = _wfopen(statusFile.c_str(), L"rb")) {
       if (std::fscanf(f, "%d", &code) != 1) code = 126;
       std::fclose(f);
-    } else {
-      ::Sleep(5);
     }
+    const bool moved = pass(out, ownOut) | pass(err, ownErr);
+    if (code < 0 && !moved) ::Sleep(5);
   }
-  for (const auto& [file, to] : {std::pair{outFile, ownOut}, std::pair{errFile, ownErr}}) {
-    HANDLE h = openFile(file, false);
-    copy(h, to);
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-    ::DeleteFileW(file.c_str());
-  }
-  ::DeleteFileW(inFile.c_str());
-  ::DeleteFileW(statusFile.c_str());
+  pass(out, ownOut);
+  pass(err, ownErr);
+  for (HANDLE h : {out, err, alive}) ::CloseHandle(h);
+  for (const std::wstring& file : {inFile, outFile, errFile, aliveFile, statusFile}) ::DeleteFileW(file.c_str());
   return code < 0 ? fail("the script did not end in time") : code;
 }
