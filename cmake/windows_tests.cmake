@@ -16,10 +16,6 @@ set(QC_TESTS_POSIX_FIXTURES
   service/cert_set_test.cpp
   # file-size limits (setrlimit) and permission bits
   config/persistor_test.cpp
-  # the modes of the files they write, read with stat (Windows keeps access lists instead,
-  # tested in file_set_win32_test)
-  config/core_config_test.cpp
-  plugin/plugin_config_test.cpp
 )
 
 find_package(GTest REQUIRED CONFIG)

@@ -118,7 +118,9 @@ class JsonFilePluginConfig : public PluginConfig {
   }
 
   // Loads the file once; a missing file is created holding "{}". Any other failure ends the
-  // command with the error's message.
+  // command with the error's message, this time and every time after. The failure is thrown
+  // after call_once has returned: with the Windows build's thread library an exception
+  // leaving call_once never returns.
   void init() {
     std::call_once(initOnce, [this] {
       json loaded = json::object();
@@ -130,11 +132,13 @@ class JsonFilePluginConfig : public PluginConfig {
       } else if (!err) {
         data = std::move(loaded);
       }
-      if (err) throw CommandFailure::Message(err->message);
+      loadError = err;
     });
+    if (loadError) throw CommandFailure::Message(loadError->message);
   }
 
   std::once_flag initOnce;
+  MaybeError loadError;
   json data = json::object();
   DiskPersistor persistor;
 };

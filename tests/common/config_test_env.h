@@ -95,6 +95,14 @@ inline void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+// Whether files have POSIX permission bits; Windows keeps access lists instead, which
+// tests/config/file_set_win32_test checks.
+#ifdef _WIN32
+inline constexpr bool kPermissionBits = false;
+#else
+inline constexpr bool kPermissionBits = true;
+#endif
+
 inline unsigned ModeOf(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return 0;

@@ -45,8 +45,10 @@ TEST_F(ReaderTest, MissingCloudFoundryFileIsCreatedWithTheCommunityRepository) {
   auto reader = NewReader();
   EXPECT_FALSE(reader->IsLoggedIn());
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(ModeOf(home / ".cf"), 0700u);
-  EXPECT_EQ(ModeOf(cfFile), 0600u);
+  if (testenv::kPermissionBits) {
+    EXPECT_EQ(ModeOf(home / ".cf"), 0700u);
+    EXPECT_EQ(ModeOf(cfFile), 0600u);
+  }
 
   const std::string text = ReadFile(cfFile);
   const std::vector<std::string> order = {
@@ -147,7 +149,7 @@ TEST_F(ReaderTest, UnreadableOrBrokenCloudFoundryFileIsReportedAndReadsEmpty) {
   EXPECT_FALSE(reader->IsLoggedIn());
   EXPECT_FALSE(reader->HasAPIEndpoint());  // reported once: the load happens once
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].message.find(cfFile), std::string::npos);
+  EXPECT_NE(errors[0].message.find(testenv::NativePath(cfFile)), std::string::npos) << errors[0].message;
 
   std::filesystem::remove(cfFile);
   WriteFile(cfFile, R"({"ConfigVersion": 3, "AccessToken": "x")");
@@ -155,7 +157,7 @@ TEST_F(ReaderTest, UnreadableOrBrokenCloudFoundryFileIsReportedAndReadsEmpty) {
   auto broken = NewReader();
   EXPECT_FALSE(broken->IsLoggedIn());
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].message.find(cfFile), std::string::npos);
+  EXPECT_NE(errors[0].message.find(testenv::NativePath(cfFile)), std::string::npos) << errors[0].message;
 }
 
 TEST_F(ReaderTest, CloudFoundryDirectoryThatCannotBeMadeIsReported) {
@@ -194,8 +196,10 @@ TEST_F(ReaderTest, MissingHostFileIsCreatedWithTheDefaults) {
   EXPECT_EQ(reader->CliDownloadPage(), settings::kHostDefaultAuthUrl);
   EXPECT_EQ(reader->MinCliVersion(), "");
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(ModeOf(home / ".halcyra"), 0700u);
-  EXPECT_EQ(ModeOf(hostFile), 0600u);
+  if (testenv::kPermissionBits) {
+    EXPECT_EQ(ModeOf(home / ".halcyra"), 0700u);
+    EXPECT_EQ(ModeOf(hostFile), 0600u);
+  }
   EXPECT_EQ(ReadFile(hostFile), std::string("{\n  \"CliInfoEndpoint\": \"") + settings::kHostDefaultRepoUrl +
                                     "\",\n  \"CliDownloadPage\": \"" + settings::kHostDefaultAuthUrl +
                                     "\",\n  \"CliLatestVersion\": \"\",\n  \"MinCliVersion\": \"\",\n"

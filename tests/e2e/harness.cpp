@@ -82,6 +82,7 @@ status=$QC_STANDIN_STATUS
 one=$QC_STANDIN_ONE_STREAM
 unset QC_STANDIN_ARGC QC_STANDIN_SCRIPT QC_STANDIN_STATUS QC_STANDIN_WRAPPER QC_STANDIN_ONE_STREAM
 if [ "$one" = 1 ]; then exec >"$status.out" 2>&1; else exec >"$status.out" 2>"$status.err"; fi
+ulimit -f 65536  # a script that floods its output fills no disk
 /usr/bin/setsid -w "$script" "$@" <"$status.in" &
 child=$!
 (
@@ -89,7 +90,7 @@ child=$!
   while /usr/bin/sleep 0.5; do
     touched=$(/usr/bin/stat -c %Y "$status.alive" 2>/dev/null || echo 0)
     if [ $(($(/usr/bin/date +%s) - touched)) -gt 2 ]; then
-      kill -KILL -- "-$child"
+      kill -9 "-$child"
       exit
     fi
   done

@@ -35,8 +35,10 @@ TEST_F(SettingsStoreTest, FirstUseCreatesTheFileAndMissingKeysAreNotExist) {
   EXPECT_EQ(got.error->message, "Failed to get the value of 'reg_host' - path not found");
   EXPECT_TRUE(store->IsNotExist(got.error));
   EXPECT_EQ(ReadFile(file), "{}");
-  EXPECT_EQ(ModeOf(dir), 0700u);
-  EXPECT_EQ(ModeOf(file), 0600u);
+  if (testenv::kPermissionBits) {
+    EXPECT_EQ(ModeOf(dir), 0700u);
+    EXPECT_EQ(ModeOf(file), 0600u);
+  }
 
   Result<std::string> withDefault = store->GetStringWithDefault("missing", "X");
   EXPECT_EQ(withDefault.value, "X");

@@ -74,7 +74,12 @@ int wmain(int argc, wchar_t** argv) {
     return fail("QC_STANDIN_WRAPPER is not set");
   const HANDLE ownOut = ::GetStdHandle(STD_OUTPUT_HANDLE), ownErr = ::GetStdHandle(STD_ERROR_HANDLE);
   const bool oneStream = sameObject(ownOut, ownErr);
-  const std::wstring status = script + L".status-" + std::to_wstring(::GetCurrentProcessId());
+  // Named for this run alone: wine hands out small process ids again soon, and a stand-in that
+  // was ended leaves its script's status file behind.
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  const std::wstring status = script + L".status-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(static_cast<unsigned long long>(now.QuadPart));
   ::SetEnvironmentVariableW(L"QC_STANDIN_SCRIPT", script.c_str());
   ::SetEnvironmentVariableW(L"QC_STANDIN_STATUS", status.c_str());
   ::SetEnvironmentVariableW(L"QC_STANDIN_ONE_STREAM", oneStream ? L"1" : L"0");
