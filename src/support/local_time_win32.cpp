@@ -14,7 +14,7 @@ namespace qc::local_time_platform {
 namespace {
 
 // The standard or daylight name of a TZ value "tzn[+|-]hh[:mm[:ss]][dzn]", e.g. "CET-1CEST";
-// empty when TZ is unset or names none.
+// empty when TZ is unset, names none or has another form (the runtime's own name serves then).
 std::string nameFromTz(bool daylight) {
   const char* tz = std::getenv("TZ");
   if (!tz) return std::string();
@@ -27,6 +27,7 @@ std::string nameFromTz(bool daylight) {
     return run;
   };
   const std::string_view standard = letters();
+  if (!rest.empty() && std::string_view("+-0123456789").find(rest.front()) == std::string_view::npos) return {};
   if (!daylight) return std::string(standard);
   while (!rest.empty() && std::string_view("+-:0123456789").find(rest.front()) != std::string_view::npos)
     rest.remove_prefix(1);

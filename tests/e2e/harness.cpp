@@ -367,6 +367,7 @@ World::World() {
   fs::create_directories(binDir_);
   if (WindowsBuild()) writeFile(root_ + "/standin.sh", kStandinWrapper);
   addScript("curl", "exit 6\n");
+  addBatchFile("curl", "@exit /b 6\r\n");
 }
 
 World::~World() {
@@ -418,21 +419,36 @@ void World::addScript(const std::string& name, const std::string& body) {
   std::string path = binDir_ + "/" + name;
   writeFile(path, body.rfind("#!", 0) == 0 ? body : "#!/bin/sh\n" + body);
   fs::permissions(path, fs::perms(0755));
-  if (WindowsBuild()) fs::copy_file(environmentValue("QC_E2E_STANDIN"), path + ".exe", fs::copy_options::overwrite_existing);
+  if (WindowsBuild()) {
+    std::error_code ec;
+    fs::remove(path + ".bat", ec);
+    fs::copy_file(environmentValue("QC_E2E_STANDIN"), path + ".exe", fs::copy_options::overwrite_existing);
+  }
+}
+
+// The Windows build finds NAME.bat when there is no NAME.exe, and the command prompt runs it:
+// the scripts that every run calls (cf's version, a failing curl, an accepting docker) need no
+// stand-in and no Linux shell there, which makes the runs quicker.
+void World::addBatchFile(const std::string& name, const std::string& body) {
+  if (!WindowsBuild()) return;
+  std::error_code ec;
+  fs::remove(binDir_ + "/" + name + ".exe", ec);
+  writeFile(binDir_ + "/" + name + ".bat", body);
 }
 
 void World::removeScript(const std::string& name) {
   std::error_code ec;
-  fs::remove(binDir_ + "/" + name, ec);
-  fs::remove(binDir_ + "/" + name + ".exe", ec);
+  for (const char* suffix : {"", ".exe", ".bat"}) fs::remove(binDir_ + "/" + name + suffix, ec);
 }
 
 void World::addCfScript(const std::string& version) {
   addScript("cf", "echo 'cf version " + version + "+sim.2024-01-01'\n");
+  addBatchFile("cf", "@echo cf version " + version + "+sim.2024-01-01\r\n");
 }
 
 void World::addDockerScript(int status) {
   addScript("docker", "[ -t 0 ] || cat >/dev/null 2>&1\nexit " + std::to_string(status) + "\n");
+  addBatchFile("docker", "@exit /b " + std::to_string(status) + "\r\n");
 }
 
 std::map<std::string, std::string> World::baseEnv() const {
@@ -453,7 +469,7 @@ std::map<std::string, std::string> World::baseEnv() const {
     env["WINEPATH"] = WindowsPath(binDir_);
     env["QC_STANDIN_WRAPPER"] = WindowsPath(root_ + "/standin.sh");
     if (!simCa_.empty()) env["SSL_CERT_FILE"] = WindowsPath(simCa_);
-    for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "WINESERVER"}) {
+    for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "WINESERVER", "QC_STANDIN_LOG"}) {
       if (const char* v = std::getenv(name)) env[name] = v;
     }
   }

@@ -77,6 +77,9 @@ class World {
   // Puts an executable script `name` with `body` on PATH; "#!/bin/sh" is put in front when
   // `body` has no "#!" line of its own.
   void addScript(const std::string& name, const std::string& body);
+  // For runs of the Windows build only: `name`.bat with `body` in place of the stand-in of
+  // `name` (a no-op for the POSIX build).
+  void addBatchFile(const std::string& name, const std::string& body);
   // Removes a script put on PATH by addScript (the system's program of that name shows again).
   void removeScript(const std::string& name);
   // A `cf` script that prints a passing version, so the version check is quick.

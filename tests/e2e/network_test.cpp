@@ -107,7 +107,7 @@ TEST_F(NetworkWorld, RequestsTheCommandWouldRefuseGetNoConnectionAhead) {
     world.loginCf(c.target);
     takeHandshakes();
     RunResult r = world.run(c.args);
-    EXPECT_EQ(r.out, kCfTooOld);
+    EXPECT_EQ(r.out, kCfTooOld) << "status " << r.status << ", errors: " << r.err;
     json handshakes = takeHandshakes();
     EXPECT_EQ(handshakes.value("api", 0), 0);
     EXPECT_EQ(handshakes.value("refresh", 0), 0);

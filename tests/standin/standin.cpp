@@ -28,8 +28,25 @@ std::wstring unixPath(std::wstring path) {
   return path;
 }
 
+// With QC_STANDIN_LOG naming a file, each stand-in adds a line to it: its script, arguments and
+// how it ended (for looking into a failed test run).
+void logLine(const std::wstring& line) {
+  wchar_t path[32768];
+  if (!::GetEnvironmentVariableW(L"QC_STANDIN_LOG", path, sizeof path / sizeof path[0])) return;
+  if (FILE* f = _wfopen(path, L"ab")) {
+    std::fprintf(f, "%lu %ls\n", ::GetTickCount(), line.c_str());
+    std::fclose(f);
+  }
+}
+
+std::wstring described;  // the script and its arguments, for the log
+
 int fail(const char* what) {
-  std::fprintf(stderr, "standin: %s (error %lu)\n", what, ::GetLastError());
+  const DWORD error = ::GetLastError();
+  std::fprintf(stderr, "standin: %s (error %lu)\n", what, error);
+  std::wstring text;
+  for (const char* c = what; *c; ++c) text += static_cast<wchar_t>(*c);
+  logLine(described + L": " + text + L" (error " + std::to_wstring(error) + L")");
   return 126;
 }
 
@@ -68,6 +85,8 @@ int wmain(int argc, wchar_t** argv) {
   DWORD n = ::GetModuleFileNameW(nullptr, self, sizeof self / sizeof self[0]);
   std::wstring script = unixPath(std::wstring(self, n));
   if (script.size() > 4 && _wcsicmp(script.c_str() + script.size() - 4, L".exe") == 0) script.resize(script.size() - 4);
+  described = script;
+  for (int i = 1; i < argc; ++i) described += std::wstring(L" ") + argv[i];
 
   wchar_t wrapper[32768];
   if (!::GetEnvironmentVariableW(L"QC_STANDIN_WRAPPER", wrapper, sizeof wrapper / sizeof wrapper[0]))
@@ -129,5 +148,6 @@ int wmain(int argc, wchar_t** argv) {
   pass(err, ownErr);
   for (HANDLE h : {out, err, alive}) ::CloseHandle(h);
   for (const std::wstring& file : {inFile, outFile, errFile, aliveFile, statusFile}) ::DeleteFileW(file.c_str());
+  if (code >= 0) logLine(described + L": status " + std::to_wstring(code));
   return code < 0 ? fail("the script did not end in time") : code;
 }
