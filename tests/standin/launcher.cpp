@@ -6,6 +6,7 @@
 // status.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -45,8 +46,10 @@ int wmain(int argc, wchar_t** argv) {
   startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(argv[1], line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
+  if (!::CreateProcessW(argv[1], line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+    std::fprintf(stderr, "launcher: cannot start %ls (error %lu)\n", argv[1], ::GetLastError());
     return 127;
+  }
   ::WaitForSingleObject(started.hProcess, INFINITE);
   DWORD code = 126;
   ::GetExitCodeProcess(started.hProcess, &code);
