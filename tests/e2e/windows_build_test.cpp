@@ -40,8 +40,7 @@ TEST(WindowsBuild, InitWritesTheCommandPromptWrapperAndBothInstructionBlocks) {
   EXPECT_FALSE(w.fileExists(".vyx/qel-containers.sh"));
 
   DockerRecorder docker(w);
-  RunResult wrapped = w.runProgram({"wine", "cmd", "/c", WindowsPath(w.home() + "/.vyx/qel-containers.bat"), "ps",
-                                    "-a", "--filter", "name=x y"});
+  RunResult wrapped = RunWrapper(w, w.home() + "/.vyx/qel-containers.bat", {"ps", "-a", "--filter", "name=x y"});
   EXPECT_EQ(wrapped.status, 0) << wrapped.out << wrapped.err;
   ASSERT_EQ(docker.calls().size(), 1u) << wrapped.out << wrapped.err;
   EXPECT_THAT(docker.calls()[0],
