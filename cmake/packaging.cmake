@@ -26,11 +26,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Libraries the programs link are found by dpkg-shlibdeps. The plug-in loads libcurl
-# (libcurl.so.4, OpenSSL flavour, 7.77 or later for certificates from memory) and libcrypto and
+# (libcurl.so.4, OpenSSL flavour, at least the release the plug-in itself insists on) and libcrypto and
 # libssl (*.so.3) with dlopen on first use (support/curl_library.cpp,
 # support/crypto_library.cpp), which no tool can see: they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.77.0), libssl3 (>= 3.0.0)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= ${QC_LIBCURL_OLDEST}), libssl3 (>= 3.0.0)")
 # The newest-release check runs curl; without it the plug-in counts itself as current.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "curl")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "docker.io")

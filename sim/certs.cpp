@@ -146,6 +146,8 @@ bool serverUsable(X509* ca, X509* cert, EVP_PKEY* key) {
   if (!cert || !key) return false;
   if (X509_verify(cert, X509_get0_pubkey(ca)) != 1) return false;
   if (X509_check_private_key(cert, key) != 1) return false;
+  // A certificate of an earlier version without the names under sim.local is made anew.
+  if (X509_check_host(cert, "containers-api.sim.local", 0, 0, nullptr) != 1) return false;
   time_t soon = time(nullptr) + 86400;
   return X509_cmp_time(X509_get0_notAfter(cert), &soon) > 0;
 }
@@ -213,7 +215,10 @@ std::unique_ptr<CertAuthority> CertAuthority::LoadOrCreate(const std::string& st
     addExt(srvCert.get(), caCert.get(), NID_basic_constraints, "critical,CA:FALSE");
     addExt(srvCert.get(), caCert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
     addExt(srvCert.get(), caCert.get(), NID_ext_key_usage, "serverAuth");
-    addExt(srvCert.get(), caCert.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1,IP:::1");
+    // The names under sim.local let tests give the simulator names of their own (in a host
+    // table of theirs) that the plug-in's server check accepts.
+    addExt(srvCert.get(), caCert.get(), NID_subject_alt_name,
+           "DNS:localhost,DNS:sim.local,DNS:*.sim.local,IP:127.0.0.1,IP:::1");
     addExt(srvCert.get(), caCert.get(), NID_authority_key_identifier, "keyid");
     if (!sign(srvCert.get(), caKey.get())) {
       error = sslError("cannot sign the server certificate");

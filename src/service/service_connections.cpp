@@ -29,7 +29,13 @@ Result<HttpResponse> ServiceConnections::Send(HttpRequest request) {
       break;
     }
   }
-  if (claimed && claimed->Fresh()) return claimed->Send();
+  if (claimed && claimed->Fresh()) {
+    Result<HttpResponse> held = claimed->Send();
+    // The server dropped the connection while the request waited on it; nothing was sent, so
+    // the request goes once more over a new connection.
+    if (!held.error || held.error->kind != kStaleConnection) return held;
+    return SendHttp(request);
+  }
   if (claimed) claimed->Close();
   return SendHttp(request);
 }

@@ -1,5 +1,8 @@
 #include "support/connection_pool.h"
 
+#include <utility>
+#include <vector>
+
 #include "support/curl_library.h"
 
 namespace qc {
@@ -15,8 +18,19 @@ CURLM* NewConnectionHolder() {
   Result<const CurlLibrary*> curl = LoadCurlLibrary();
   if (!curl.ok()) return nullptr;
   CURLM* holder = curl.value->multi_init();
-  if (holder) curl.value->multi_setopt(holder, CURLMOPT_MAXCONNECTS, kKeptPerHolder);
+  if (holder && curl.value->multi_setopt(holder, CURLMOPT_MAXCONNECTS, kKeptPerHolder) != CURLM_OK) {
+    curl.value->multi_cleanup(holder);
+    return nullptr;
+  }
   return holder;
+}
+
+void AbandonTransfer(CURLM* holder, CURL* easy) {
+  // Held here for the rest of the process: reachable, so not a leak, and never touched again.
+  static std::mutex mutex;
+  static auto* abandoned = new std::vector<std::pair<CURLM*, CURL*>>;
+  std::lock_guard<std::mutex> lock(mutex);
+  abandoned->emplace_back(holder, easy);
 }
 
 void CloseConnectionHolder(CURLM* holder) {

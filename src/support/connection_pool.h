@@ -32,8 +32,14 @@ class ConnectionPool {
   std::multimap<std::string, CURLM*> idle_;
 };
 
-// A new holder of connections (a libcurl multi handle) that keeps a few connections open.
+// A new holder of connections (a libcurl multi handle) that keeps a few connections open;
+// nullptr when libcurl cannot be used or refuses the setting.
 CURLM* NewConnectionHolder();
 void CloseConnectionHolder(CURLM* holder);
+
+// Keeps a holder and the transfer in it that were left behind unfinished (a name lookup that
+// cannot be cut short may still run in them): they are never used or freed again, and the
+// process ends without waiting for them.
+void AbandonTransfer(CURLM* holder, CURL* easy);
 
 }  // namespace qc

@@ -7,7 +7,6 @@
 #include "support/http_client.h"
 
 #include <cctype>
-#include <climits>
 #include <memory>
 #include <string_view>
 
@@ -188,6 +187,28 @@ CURLcode onTlsContext(CURL*, void* tlsContext, void* user) {
   return setUp(tlsContext) ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
 }
 
+// Sets the options of one transfer and keeps the first one libcurl refused: a transfer is
+// never started with an option missing (a time limit, a protocol restriction, the trust).
+class OptionSetter {
+ public:
+  OptionSetter(const CurlLibrary& curl, CURL* easy) : curl_(curl), easy_(easy) {}
+  template <class T>
+  void operator()(CURLoption option, T value) {
+    const CURLcode code = curl_.easy_setopt(easy_, option, value);
+    if (code != CURLE_OK)
+      Fail(Textf("libcurl refused option %v: %s", {static_cast<long>(option), curl_.easy_strerror(code)}));
+  }
+  void Fail(std::string why) {
+    if (!failed_) failed_ = std::move(why);
+  }
+  const std::optional<std::string>& failed() const { return failed_; }
+
+ private:
+  const CurlLibrary& curl_;
+  CURL* easy_;
+  std::optional<std::string> failed_;
+};
+
 bool hasHeader(const HttpRequest& request, std::string_view canonicalName) {
   for (const auto& [name, value] : request.headers)
     if (CanonicalHeaderName(name) == canonicalName) return true;
@@ -196,12 +217,13 @@ bool hasHeader(const HttpRequest& request, std::string_view canonicalName) {
 
 // Runs the prepared transfer in a holder of the request's pool (given back afterwards with
 // its connection), or in a holder of its own that closes with the exchange.
-TransferOutcome PerformPooled(const CurlLibrary& curl, CURL* h, const HttpRequest& request) {
+TransferOutcome PerformPooled(const CurlLibrary& curl, CURL* h, const HttpRequest& request,
+                              const TimeLimits& limits) {
   CURLM* holder = request.pool ? request.pool->Take(request.poolKey) : NewConnectionHolder();
   if (!holder) return TransferOutcome{CURLE_OUT_OF_MEMORY, "", false};
-  const TimeLimits& limits = request.limits ? *request.limits : CurrentTimeLimits();
   TransferOutcome outcome = RunTransfer(curl, holder, h, request.url, limits, request.gate);
-  if (request.pool) request.pool->Give(request.poolKey, holder);
+  if (outcome.abandoned) AbandonTransfer(holder, h);
+  else if (request.pool) request.pool->Give(request.poolKey, holder);
   else CloseConnectionHolder(holder);
   return outcome;
 }
@@ -236,36 +258,40 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   Collected collected(request);
   char errorText[CURL_ERROR_SIZE] = {0};
 
-  curl.easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
-  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl.easy_setopt(h, CURLOPT_HEADERDATA, &collected);
-  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl.easy_setopt(h, CURLOPT_WRITEDATA, &collected);
+  OptionSetter set(curl, h);
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "https,http");
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_ERRORBUFFER, errorText);
+  set(CURLOPT_HEADERFUNCTION, onHeader);
+  set(CURLOPT_HEADERDATA, &collected);
+  set(CURLOPT_WRITEFUNCTION, onBody);
+  set(CURLOPT_WRITEDATA, &collected);
 
   // Without a pool, a new connection for this exchange, kept for no other.
   if (!request.pool) {
-    curl.easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    set(CURLOPT_FRESH_CONNECT, 1L);
+    set(CURLOPT_FORBID_REUSE, 1L);
   }
 
-  // The time limits are the transfer loop's. libcurl's connect phase has a built-in limit
-  // when given 0, so its own is set far beyond any real wait instead.
-  curl.easy_setopt(h, CURLOPT_TIMEOUT, 0L);
-  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX));
+  // The time limits are the transfer loop's, which names what ran out. libcurl is still told
+  // the whole time a connection may take (TCP and TLS): it gives each address of the host a
+  // share of it when there are several, so an address that never answers leaves time for the
+  // next one. The loop's own limits end the wait no later than libcurl's.
+  const TimeLimits& limits = request.limits ? *request.limits : CurrentTimeLimits();
+  set(CURLOPT_TIMEOUT, 0L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>((limits.connect + limits.handshake).count()));
 
   // Method and body. Every method but GET and HEAD carries its (possibly empty) body with a
   // Content-Length, and libcurl's own form content type and "Expect" are switched off.
   if (request.method == "GET" && request.body.empty()) {
-    curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    set(CURLOPT_HTTPGET, 1L);
   } else if (request.method == "HEAD") {
-    curl.easy_setopt(h, CURLOPT_NOBODY, 1L);
+    set(CURLOPT_NOBODY, 1L);
   } else {
-    curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl.easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    set(CURLOPT_POSTFIELDS, request.body.data());
   }
 
   curl_slist* list = nullptr;
@@ -273,69 +299,77 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
     // "Name;" is libcurl's way of sending a header with an empty value.
     std::string line = CanonicalHeaderName(name) + (value.empty() ? ";" : ": " + value);
     list = curl.slist_append(list, line.c_str());
+    if (!list) set.Fail("out of memory");
   }
   if (!hasHeader(request, "Content-Type")) list = curl.slist_append(list, "Content-Type:");
   list = curl.slist_append(list, "Expect:");
   std::unique_ptr<curl_slist, ListDeleter> headerList(list, ListDeleter{&curl});
-  curl.easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+  set(CURLOPT_HTTPHEADER, headerList.get());
 
   // Server verification is always on: against the given CA alone, or the trusted roots.
-  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
   // The caller's decoded identity and CA, when it has them and libcurl takes the hook.
+  // (A TLS library other than OpenSSL refuses the hook: a refusal here is not a failure.)
   const bool decodedIdentity =
       request.setUpTls && curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onTlsContext) == CURLE_OK &&
       curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, &request.setUpTls) == CURLE_OK;
   curl_blob caBlob{};
   if (decodedIdentity) {
-    curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
-    curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    set(CURLOPT_CAINFO, nullptr);
+    set(CURLOPT_CAPATH, nullptr);
   } else if (!request.caPem.empty()) {
     caBlob.data = const_cast<char*>(request.caPem.data());
     caBlob.len = request.caPem.size();
     caBlob.flags = CURL_BLOB_COPY;
-    curl.easy_setopt(h, CURLOPT_CAINFO_BLOB, &caBlob);
+    set(CURLOPT_CAINFO_BLOB, &caBlob);
     // Without this the built-in CA directory would be trusted beside the given CA.
-    curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    set(CURLOPT_CAPATH, nullptr);
   } else {
     // libcurl does not read these itself; honour them as the platform's tools do.
     std::string file = EnvironmentValue("SSL_CERT_FILE"), dir = EnvironmentValue("SSL_CERT_DIR");
-    if (!file.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, file.c_str());
-    if (!dir.empty()) curl.easy_setopt(h, CURLOPT_CAPATH, dir.c_str());
-    if (!file.empty() && dir.empty()) curl.easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    if (file.empty() && !dir.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    if (!file.empty()) set(CURLOPT_CAINFO, file.c_str());
+    if (!dir.empty()) set(CURLOPT_CAPATH, dir.c_str());
+    if (!file.empty() && dir.empty()) set(CURLOPT_CAPATH, nullptr);
+    if (file.empty() && !dir.empty()) set(CURLOPT_CAINFO, nullptr);
     // A file or directory named in the environment replaces the system's roots, as it does
     // for OpenSSL's own default locations; the platform's store is asked only without one.
     // (Where libcurl imports a platform store it would otherwise skip the named file.)
     const long options = file.empty() && dir.empty() ? SystemRootsSslOptions() : 0;
-    if (options != 0) curl.easy_setopt(h, CURLOPT_SSL_OPTIONS, options);
+    if (options != 0) set(CURLOPT_SSL_OPTIONS, options);
   }
 
   curl_blob certBlob{}, keyBlob{};
   if (!decodedIdentity && !request.clientCertPem.empty()) {
     certBlob = {const_cast<char*>(request.clientCertPem.data()), request.clientCertPem.size(), CURL_BLOB_COPY};
     keyBlob = {const_cast<char*>(request.clientKeyPem.data()), request.clientKeyPem.size(), CURL_BLOB_COPY};
-    curl.easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
-    curl.easy_setopt(h, CURLOPT_SSLCERT_BLOB, &certBlob);
-    curl.easy_setopt(h, CURLOPT_SSLKEYTYPE, "PEM");
-    curl.easy_setopt(h, CURLOPT_SSLKEY_BLOB, &keyBlob);
+    set(CURLOPT_SSLCERTTYPE, "PEM");
+    set(CURLOPT_SSLCERT_BLOB, &certBlob);
+    set(CURLOPT_SSLKEYTYPE, "PEM");
+    set(CURLOPT_SSLKEY_BLOB, &keyBlob);
   }
 
   if (!request.useEnvProxy) {
     // libcurl would otherwise take http_proxy/https_proxy from the environment.
-    curl.easy_setopt(h, CURLOPT_PROXY, "");
-    curl.easy_setopt(h, CURLOPT_NOPROXY, "*");
+    set(CURLOPT_PROXY, "");
+    set(CURLOPT_NOPROXY, "*");
   }
 
-  const TransferOutcome outcome = PerformPooled(curl, h, request);
+  if (set.failed()) {
+    result.error = Error(Textf("%s %s: %s", {request.method, request.url, *set.failed()}), "unsent");
+    return result;
+  }
+  const TransferOutcome outcome = PerformPooled(curl, h, request, limits);
+  if (outcome.abandoned) (void)easy.release();  // kept with its holder, never cleaned up
   if (outcome.code != CURLE_OK) {
     std::string detail = !outcome.timedOut.empty() ? outcome.timedOut
                          : errorText[0]           ? std::string(errorText)
                                                   : std::string(curl.easy_strerror(outcome.code));
     if (collected.tooLarge) detail = "the reply is larger than " + sizeText(request.bodyLimit) + ", the most that is read";
     if (collected.unwritten) detail = "the reply could not be written out";
+    if (outcome.stale) detail = "the server closed the connection before the request was sent";
     result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}),
-                         outcome.unsent ? "unsent" : "transport");
+                         outcome.stale ? kStaleConnection : outcome.unsent ? "unsent" : "transport");
     return result;
   }
   result.value = std::move(collected.response);

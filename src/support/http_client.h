@@ -72,6 +72,10 @@ struct HttpResponse {
   std::string body;
 };
 
+// The error kind of an exchange whose held request was not sent because the server had closed
+// its connection meanwhile: sending it anew over a new connection is safe.
+inline constexpr const char* kStaleConnection = "stale_connection";
+
 // Fails (as a value) when the exchange fails, the body exceeds the request's bound or a
 // stream's writer refuses a piece; any HTTP status is a response.
 Result<HttpResponse> SendHttp(const HttpRequest& request);

@@ -31,6 +31,7 @@ void* address(Fn* fn) {
 }
 
 const LinkedFunction kLinked[] = {
+    {"libcurl", "curl_version_info", address(&curl_version_info)},
     {"libcurl", "curl_global_init", address(&curl_global_init)},
     {"libcurl", "curl_easy_init", address(&curl_easy_init)},
     {"libcurl", "curl_easy_setopt", address(&curl_easy_setopt)},

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <vector>
 
+#include "support/socket_state.h"
 #include "support/text_forms.h"
 
 namespace qc {
@@ -18,12 +20,34 @@ struct Readiness {
   TransferGate* gate = nullptr;
   std::optional<Clock::time_point> sendingSince;
   bool unsent = false;
+  bool stale = false;
+  // The sockets libcurl made for this transfer (one per address tried): libcurl names the
+  // connection's socket only once the transfer has ended, so it is found among these by its
+  // local port.
+  std::vector<curl_socket_t> sockets;
 };
 
-int onConnected(void* user, char*, char*, int, int) {
+int onSocket(void* user, curl_socket_t socket, curlsocktype) {
+  static_cast<Readiness*>(user)->sockets.push_back(socket);
+  return CURL_SOCKOPT_OK;
+}
+
+// A held request is let go only over a connection the server has not closed meanwhile.
+bool connectionDropped(const Readiness& ready, int localPort) {
+  for (curl_socket_t socket : ready.sockets)
+    if (localPort != 0 && LocalPort(socket) == localPort) return PeerHasClosed(socket);
+  return false;
+}
+
+int onConnected(void* user, char*, char*, int, int localPort) {
   auto* ready = static_cast<Readiness*>(user);
   if (ready->gate && !ready->gate->WaitToSend()) {
     ready->unsent = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  if (ready->gate && connectionDropped(*ready, localPort)) {
+    ready->unsent = true;
+    ready->stale = true;
     return CURL_PREREQFUNC_ABORT;
   }
   ready->sendingSince = Clock::now();
@@ -48,11 +72,23 @@ class LimitWatch {
              const Readiness& ready)
       : curl_(curl), easy_(easy), url_(url), limits_(limits), ready_(ready), start_(Clock::now()) {}
 
+  // Bytes reached or left the connection at `now` (a socket was ready), whether or not libcurl
+  // counts them yet: a byte of a status line, a header line or a chunk's framing is progress too.
+  void Moved(Clock::time_point now) {
+    socketEvent_ = true;
+    lastSocketEvent_ = now;
+  }
+
+  // Whether the TCP connection has come to stand (as far as the last Check saw).
+  bool tcpStanding() const { return tcpStanding_; }
+
   // The deadline of the phase the transfer is in; sets `timedOut` when it has passed.
   Clock::time_point Check(Clock::time_point now, std::string& timedOut) {
     Clock::time_point deadline;
     if (ready_.sendingSince) {
       const curl_off_t moved = bytesMoved(curl_, easy_);
+      if (socketEvent_ && lastSocketEvent_ >= *ready_.sendingSince) lastMove_ = std::max(lastMove_, lastSocketEvent_);
+      socketEvent_ = false;
       if (!moving_ || moved != movedBytes_) {
         moving_ = true;
         movedBytes_ = moved;
@@ -97,6 +133,8 @@ class LimitWatch {
   bool moving_ = false;  // the request has been let go and its bytes are counted
   Clock::time_point lastMove_{};
   curl_off_t movedBytes_ = 0;
+  bool socketEvent_ = false;  // a socket was ready at lastSocketEvent_, since the last Check
+  Clock::time_point lastSocketEvent_{};
 };
 
 // The longest single wait: libcurl's own timers shorten it further.
@@ -119,18 +157,31 @@ std::string UrlHostPort(std::string_view url) {
 TransferOutcome RunTransfer(const CurlLibrary& curl, CURLM* holder, CURL* easy, std::string_view url,
                             const TimeLimits& limits, TransferGate* gate) {
   TransferOutcome outcome;
-  Readiness ready{gate, std::nullopt, false};
-  curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnected);
-  curl.easy_setopt(easy, CURLOPT_PREREQDATA, &ready);
+  Readiness ready;
+  ready.gate = gate;
+  // Without the callbacks a held request could not be held: nothing is started.
+  for (CURLcode code : {curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnected),
+                        curl.easy_setopt(easy, CURLOPT_PREREQDATA, &ready),
+                        curl.easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, onSocket),
+                        curl.easy_setopt(easy, CURLOPT_SOCKOPTDATA, &ready)}) {
+    if (code == CURLE_OK) continue;
+    outcome.code = code;
+    outcome.unsent = true;
+    return outcome;
+  }
+  if (CURLMcode code = curl.multi_add_handle(holder, easy); code != CURLM_OK) {
+    outcome.code = code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    outcome.unsent = true;
+    return outcome;
+  }
   if (gate) gate->SetWake([&curl, holder] { curl.multi_wakeup(holder); });
-  curl.multi_add_handle(holder, easy);
 
   LimitWatch watch(curl, easy, url, limits, ready);
+  bool done = false;
   for (;;) {
     int running = 0;
     curl.multi_perform(holder, &running);
     int left = 0;
-    bool done = false;
     while (CURLMsg* message = curl.multi_info_read(holder, &left)) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
         outcome.code = message->data.result;
@@ -150,10 +201,19 @@ TransferOutcome RunTransfer(const CurlLibrary& curl, CURLM* holder, CURL* easy, 
       break;
     }
     const auto wait = std::clamp(std::chrono::ceil<milliseconds>(deadline - now), milliseconds(0), kLongestWait);
-    curl.multi_poll(holder, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    int events = 0;
+    curl.multi_poll(holder, nullptr, 0, static_cast<int>(wait.count()), &events);
+    if (events > 0) watch.Moved(Clock::now());
   }
   if (ready.unsent) outcome.unsent = true;
+  if (ready.stale) outcome.stale = true;
   if (gate) gate->SetWake(nullptr);
+  // Ended before its connection stood: removing it would wait for a name lookup that may still
+  // run for as long as the system's resolver tries.
+  if (!done && !watch.tcpStanding()) {
+    outcome.abandoned = true;
+    return outcome;
+  }
   curl.multi_remove_handle(holder, easy);
   return outcome;
 }

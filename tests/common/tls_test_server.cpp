@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <stdexcept>
@@ -41,6 +43,8 @@ struct TlsTestServer::Impl {
   std::string response;
   std::string endlessTail;
   bool keepAlive = false;
+  int closeIdleAfterMs = 0;
+  int trickleMs = 0;
   std::thread thread;
   std::vector<std::thread> workers;
   std::mutex handshakeMutex;
@@ -88,12 +92,22 @@ struct TlsTestServer::Impl {
         request.clientSubject = name;
         X509_free(peer);
       }
+      if (closeIdleAfterMs > 0 && SSL_pending(ssl) == 0) {
+        pollfd idle{fd, POLLIN, 0};
+        if (::poll(&idle, 1, closeIdleAfterMs) == 0) {
+          SSL_shutdown(ssl);
+          ::shutdown(fd, SHUT_RDWR);
+          ERR_clear_error();
+          SSL_free(ssl);
+          return;
+        }
+      }
       while (readRequest(ssl, request)) {
         {
           std::lock_guard<std::mutex> lock(mutex);
           requests.push_back(request);
         }
-        bool open = SSL_write(ssl, response.data(), static_cast<int>(response.size())) > 0;
+        bool open = writeResponse(ssl);
         while (open && !endlessTail.empty())
           open = SSL_write(ssl, endlessTail.data(), static_cast<int>(endlessTail.size())) > 0;
         if (!keepAlive || !open) {
@@ -106,6 +120,15 @@ struct TlsTestServer::Impl {
     }
     ERR_clear_error();
     SSL_free(ssl);
+  }
+
+  bool writeResponse(SSL* ssl) const {
+    if (trickleMs == 0) return SSL_write(ssl, response.data(), static_cast<int>(response.size())) > 0;
+    for (char byte : response) {
+      if (SSL_write(ssl, &byte, 1) <= 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs));
+    }
+    return true;
   }
 
   static bool readRequest(SSL* ssl, ReceivedRequest& request) {
@@ -134,7 +157,7 @@ struct TlsTestServer::Impl {
 };
 
 TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const std::string& clientCaPem)
-    : TlsTestServer(serverCert, std::move(rawResponse), TlsTestServerOptions{clientCaPem, 0, "", false}) {}
+    : TlsTestServer(serverCert, std::move(rawResponse), TlsTestServerOptions{clientCaPem, 0, "", false, 0, 0}) {}
 
 TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawResponse, const TlsTestServerOptions& options)
     : impl_(std::make_unique<Impl>()) {
@@ -142,6 +165,8 @@ TlsTestServer::TlsTestServer(const KeyAndCert& serverCert, std::string rawRespon
   impl_->response = std::move(rawResponse);
   impl_->endlessTail = options.endlessTail;
   impl_->keepAlive = options.keepAlive;
+  impl_->closeIdleAfterMs = options.closeIdleAfterMs;
+  impl_->trickleMs = options.trickleMs;
   // A client that hangs up early must not end the test process.
   std::signal(SIGPIPE, SIG_IGN);
   impl_->ctx = SSL_CTX_new(TLS_server_method());

@@ -26,6 +26,11 @@ struct TlsTestServerOptions {
   std::string endlessTail;
   // Every request of a connection is answered, until the client hangs up.
   bool keepAlive = false;
+  // Not 0: a connection that has sent no byte of a request this long after its handshake is
+  // closed by the server, as servers do with idle connections.
+  int closeIdleAfterMs = 0;
+  // Not 0: the response goes out one byte at a time, this long apart.
+  int trickleMs = 0;
 };
 
 class TlsTestServer {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +66,33 @@ TEST_F(NetworkWorld, TooOldCfOpensConnectionsAheadButSendsNothing) {
     EXPECT_TRUE(takeAllRequests().empty());
     EXPECT_GE(takeHandshakes().value(c.port, 0), 1) << "no connection was opened while cf -v ran";
   }
+}
+
+TEST_F(NetworkWorld, ALibcurlOlderThanNeededIsRefusedBeforeAnythingIsSent) {
+  E2E_SKIP_ON_WINDOWS_BUILD("libcurl is linked into the Windows build");
+  // The library answers as 7.79.1 does: no connection callback, so nothing could be held back.
+  const std::map<std::string, std::string> oldLibrary = {{"LD_LIBRARY_PATH", QC_OLD_LIBCURL_DIR}};
+  world.addScript("cf", kSlowOldCf);
+  takeAllRequests();
+  takeHandshakes();
+  for (const Args& args : {Args{"volume", "rm", "data"}, Args{"ip", "request"}, Args{"init"}}) {
+    SCOPED_TRACE(joined(args));
+    RunResult r = world.run(args, oldLibrary);
+    EXPECT_EQ(r.out, kCfTooOld);
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_TRUE(takeAllRequests().empty());
+  const json handshakes = takeHandshakes();
+  EXPECT_EQ(handshakes.value("api", 0), 0);
+  EXPECT_EQ(handshakes.value("refresh", 0), 0);
+
+  world.addCfScript();
+  RunResult r = world.run({"volume", "rm", "data"}, oldLibrary);
+  EXPECT_EQ(r.out,
+            "FAILED\nDELETE https://127.0.0.1:8443/v3/volumes/data: the installed libcurl 7.79.1 is too old: 7.85.0 or "
+            "later is needed\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(takeAllRequests().empty());
 }
 
 TEST_F(NetworkWorld, EachCommandsRequestGoesOverTheConnectionOpenedAheadForIt) {

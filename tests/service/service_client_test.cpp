@@ -187,6 +187,26 @@ TEST(ServiceClientTest, CallOpenedAheadGoesOverItsConnectionOnlyWhenTheSameCallI
   EXPECT_EQ(log.find("containers/version"), std::string::npos);
 }
 
+TEST(ServiceClientTest, CallOpenedAheadWhoseConnectionTheServerDroppedGoesOverANewOne) {
+  StoredSet set;
+  auto trace = NewFileLogger(set.home.path() + "/trace.log");
+  testing::TlsTestServerOptions options{pki().ca.certPem(), 0, "", false};
+  options.closeIdleAfterMs = 100;
+  TlsTestServer server(pki().server, kOk, options);
+  ServiceConnections connections;
+  const ServiceClient client(set.dir, *trace, &connections);
+  const ServiceCall volumes = get(server.url("/v3/volumes/json"));
+  client.OpenAhead({volumes});
+  ASSERT_TRUE(connectionsReach(server, 1));
+  // The server closes the idle connection while the call is still held back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  Result<HttpResponse> sent = client.Send(volumes);
+  ASSERT_TRUE(sent.ok()) << sent.error->message;
+  EXPECT_EQ(sent.value.body, "{}");
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.connections(), 2);
+}
+
 TEST(ServiceClientTest, StoredSetChangedWithinARunIsCheckedAgain) {
   StoredSet set;
   auto trace = NewFileLogger(set.home.path() + "/trace.log");

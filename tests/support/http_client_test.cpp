@@ -174,6 +174,47 @@ TEST(HttpClientTest, HeldRequestIsSentOnlyWhenItsGateOpens) {
   }
 }
 
+TEST(HttpClientTest, HeldRequestIsNotSentOverAConnectionTheServerDropped) {
+  TlsTestServerOptions options{pki().ca.certPem(), 0, "", false};
+  options.closeIdleAfterMs = 100;
+  TlsTestServer server(pki().server, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", options);
+  TransferGate gate;
+  HttpRequest request = serviceRequest(server);
+  request.gate = &gate;
+  Result<HttpResponse> result;
+  std::thread transfer([&] { result = SendHttp(request); });
+  for (int i = 0; i < 10000 && !gate.WaitingSince(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(gate.WaitingSince()) << "the connection did not come to stand";
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the server has closed it by now
+  gate.Open();
+  transfer.join();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error->kind, kStaleConnection) << result.error->message;
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpClientTest, BytesTricklingInRestartTheStallClock) {
+  // Each line takes longer than the stall limit to arrive, a byte at a time: the status line,
+  // a header line and a chunk's size line with an extension.
+  const char* replies[] = {
+      "HTTP/1.1 200 OK\r\nX-Padding: abcdefghij\r\nContent-Length: 2\r\n\r\nok",
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;name=abcdefghij\r\nok\r\n0\r\n\r\n",
+  };
+  for (const char* reply : replies) {
+    SCOPED_TRACE(reply);
+    TlsTestServerOptions options{pki().ca.certPem(), 0, "", false};
+    options.trickleMs = 20;
+    TlsTestServer server(pki().server, reply, options);
+    HttpRequest request = serviceRequest(server);
+    TimeLimits limits;
+    limits.stall = std::chrono::milliseconds(200);
+    request.limits = limits;
+    Result<HttpResponse> result = SendHttp(request);
+    ASSERT_TRUE(result.ok()) << result.error->message;
+    EXPECT_EQ(result.value.body, "ok");
+  }
+}
+
 TEST(HttpClientTest, RefusesServersNotChainingToTheCaOrNotNamingTheHost) {
   TestCa otherCa{"Other CA"};
   struct Case {
