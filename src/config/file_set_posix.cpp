@@ -1,5 +1,4 @@
 #include "config/file_set.h"
-#include "config/temporary_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "config/temporary_files.h"
 #include "support/interruptions.h"
 #include "support/text_forms.h"
 

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "config/file_set.h"
-#include "config/temporary_files.h"
 #include "config/private_access.h"
+#include "config/temporary_files.h"
 #include "support/system_error_text.h"
 #include "support/text_forms.h"
 #include "support/utf16.h"
