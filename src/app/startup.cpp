@@ -10,6 +10,8 @@
 namespace qc {
 
 void InitProcess() {
+  // Before anything is opened: a closed standard output must not become a socket's slot.
+  HoldClosedStandardDescriptors();
   // A write beyond the file-size limit then fails with EFBIG and is reported like a full disk,
   // instead of the signal ending the process half-way through replacing a file.
   IgnoreFileSizeLimitSignal();

@@ -8,6 +8,7 @@
 
 #include "config/file_io_platform.h"
 #include "config/path_join.h"
+#include "config/temporary_files.h"
 #include "support/interruptions.h"
 
 namespace qc {
@@ -23,11 +24,6 @@ std::string parentDir(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return std::string(1, kPathSeparator);
   return path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-  size_t slash = path.find_last_of(kPathSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The file a write to `path` should replace: the final target when `path` is a symbolic link.
@@ -92,12 +88,13 @@ MaybeError WriteFileAtomically(const std::string& path, std::string_view content
   const std::string target = writeTarget(path);
   const std::string dir = parentDir(target);
   const FileMode mode = file_io_platform::PermissionBits(target).value_or(newFileMode);
-  const std::string tempPrefix = dir + kPathSeparator + "." + baseName(target) + ".tmp-";
   const InterruptionsDeferred deferred;
   if (file_io_platform::Failure failed =
-          file_io_platform::ReplaceThroughTemporary(tempPrefix, target, dir, content, mode)) {
+          file_io_platform::ReplaceThroughTemporary(TemporaryPrefix(target), target, dir, content, mode)) {
     return systemError(failed.operation, path, failed.error);
   }
+  // What an earlier run ended half-way through left beside the file goes now.
+  RemoveLeftoverTemporaries(target);
   return std::nullopt;
 }
 

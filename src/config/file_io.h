@@ -32,8 +32,9 @@ MaybeError MakePrivateDirs(const std::string& root, const std::string& dir);
 // flushed to stable storage and then renamed over the target. On any failure the temporary
 // file is removed and the previous file stays as it was. A new file gets `newFileMode`; an
 // existing one keeps its permission bits. A symbolic link is followed and its target replaced.
-// A request to stop that arrives meanwhile takes effect once the file is in place or the
-// temporary file removed (support/interruptions.h).
+// Once the file is in place, the temporary files of it that ended processes left behind are
+// removed (config/temporary_files.h). A request to stop that arrives meanwhile takes effect
+// once the file is in place or the temporary file removed (support/interruptions.h).
 MaybeError WriteFileAtomically(const std::string& path, std::string_view content, FileMode newFileMode = 0600);
 
 }  // namespace qc

@@ -37,8 +37,8 @@ std::optional<FileMode> PermissionBits(const std::string& path);
 // system's error number.
 int SetPermissionBits(const std::string& path, FileMode mode);
 
-// Writes `content` to a new temporary file whose name starts with `tempPrefix` (in directory
-// `dir`), gives it `mode`, flushes it to stable storage, renames it over `target`, then
+// Writes `content` to a new temporary file named `tempPrefix` followed by a counter (in
+// directory `dir`), gives it `mode`, flushes it to stable storage, renames it over `target`, then
 // flushes `dir`. On failure the temporary file is removed; operations "open", "chmod",
 // "write", "sync", "close" and "rename".
 Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string& target, const std::string& dir,

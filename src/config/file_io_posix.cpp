@@ -1,4 +1,4 @@
-// The POSIX system calls of config/file_io_platform.h: open/read, mkdir, stat, and mkstemp,
+// The POSIX system calls of config/file_io_platform.h: open/read, mkdir, stat, and open,
 // fchmod, fsync and rename for the atomic replacement.
 #include "config/file_io_platform.h"
 
@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -83,8 +84,14 @@ int SetPermissionBits(const std::string& path, FileMode mode) {
 
 Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string& target, const std::string& dir,
                                 std::string_view content, FileMode mode) {
-  std::string tmp = tempPrefix + "XXXXXX";
-  int fd = ::mkstemp(tmp.data());
+  static std::atomic<unsigned> counter{0};
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = tempPrefix + std::to_string(counter++);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return {"open", errno};
+  }
   if (fd < 0) return {"open", errno};
 
   auto fail = [&](const char* op) {

@@ -137,7 +137,7 @@ Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string
   std::wstring tmp;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    tmp = Utf8ToWide(tempPrefix + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++));
+    tmp = Utf8ToWide(tempPrefix + std::to_string(counter++));
     h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
                       CREATE_NEW, attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return lastFailure("open");

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "config/temporary_files.h"
 #include "support/interruptions.h"
 #include "support/text_forms.h"
 
@@ -60,10 +61,9 @@ class Pending {
  private:
   int openTemp(mode_t mode) {
     static std::atomic<unsigned> counter{0};
-    const std::string dir = directoryOf(target_);
-    const std::string base = target_.substr(target_.rfind('/') + 1);
+    const std::string prefix = TemporaryPrefix(target_);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = dir + "/." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+      std::string name = prefix + std::to_string(counter++);
       int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd >= 0) {
         temp_ = name;
@@ -135,6 +135,8 @@ MaybeError ReplaceFiles(const std::vector<FileContent>& files) {
   for (auto& p : pending) {
     if (MaybeError err = p->commit()) return err;
   }
+  // What an earlier run ended half-way through left beside the files goes now.
+  for (const FileContent& file : files) RemoveLeftoverTemporaries(file.path);
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/file_set.h"
 #include "config/private_access.h"
+#include "config/temporary_files.h"
 #include "support/system_error_text.h"
 #include "support/text_forms.h"
 #include "support/utf16.h"
@@ -56,11 +57,9 @@ class Pending {
   HANDLE openTemp(FileMode mode) {
     static std::atomic<unsigned> counter{0};
     CreationAccess access(mode);
-    const std::string dir = directoryOf(target_);
-    const std::string base = target_.substr(target_.find_last_of("\\/") + 1);
+    const std::string prefix = TemporaryPrefix(target_);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::wstring name = Utf8ToWide(dir + "\\." + base + ".tmp" + std::to_string(::GetCurrentProcessId()) + "-" +
-                               std::to_string(counter++));
+      std::wstring name = Utf8ToWide(prefix + std::to_string(counter++));
       HANDLE h = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
@@ -143,6 +142,8 @@ MaybeError ReplaceFiles(const std::vector<FileContent>& files) {
   for (auto& p : pending) {
     if (MaybeError err = p->commit()) return err;
   }
+  // What an earlier run ended half-way through left beside the files goes now.
+  for (const FileContent& file : files) RemoveLeftoverTemporaries(file.path);
   return std::nullopt;
 }
 

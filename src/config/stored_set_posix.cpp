@@ -124,7 +124,7 @@ void removeEntry(int parentFd, const std::string& entry) {
 // Removes every set and link of `name` in `parentFd` but `keep`: the set just replaced, and
 // what a process killed in the middle of a replacement left.
 void removeLeftovers(int parentFd, const std::string& name, const std::string& keep) {
-  const int fd = ::dup(parentFd);
+  const int fd = ::fcntl(parentFd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
   DIR* listing = ::fdopendir(fd);
   if (!listing) {

@@ -19,6 +19,9 @@ constexpr std::array<int64_t, 3> kMinCfVersion = {6, 11, 2};
 constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 // A version file holds one build number; far more than that is not one.
 constexpr size_t kVersionFileLimit = 4096;
+// "cf -v" prints one short line; this much leaves room for warnings around it, and a program
+// that writes more is not the Cloud Foundry CLI answering a version question.
+constexpr size_t kCfVersionOutputLimit = 64 * 1024;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -59,9 +62,14 @@ void CheckCfVersion(const std::function<void()>& meanwhile) {
   options.out = StreamMode::Capture;
   options.err = StreamMode::Capture;
   options.whileRunning = meanwhile;
-  // A failed start or exit status says nothing by itself: only the printed version counts.
+  options.captureLimit = kCfVersionOutputLimit;
+  options.timeLimit = CurrentTimeLimits().cfCheck;
+  // A failed start or exit status says nothing by itself: only the printed version counts. A
+  // "cf" that writes beyond the limit or outlives its time was ended, so what it wrote is no
+  // answer either: it counts as a "cf" that could not be run.
   ProcessResult result = RunProcess({cf.value, "-v"}, options);
-  if (CfVersionAccepted(result.output)) return;
+  const bool answered = !result.outputCut && !result.timedOut;
+  if (answered && CfVersionAccepted(result.output)) return;
   throw CommandFailure::Failed(
       "Cloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your Cloud "
       "Foundry CLI installation to continue.");

@@ -1,5 +1,6 @@
 // Runs outside programs with posix_spawnp: the program's streams are wired to pipes, /dev/null
-// or ours. No shell is involved: the arguments reach the program exactly as given.
+// or ours, and it gets no other descriptor of ours. No shell is involved: the arguments reach
+// the program exactly as given.
 #include "support/process_platform.h"
 
 #include <fcntl.h>
@@ -78,6 +79,10 @@ class SpawnActions {
     }
   }
   void dup(int from, int to) { posix_spawn_file_actions_adddup2(&actions_, from, to); }
+  // Closes every descriptor from 3 on in the child once its streams are wired: sockets and
+  // files of ours that lack close-on-exec (those a library opened, or one opened on another
+  // thread between its creation and a flag set afterwards) never reach the program.
+  void closeAllButStandard() { posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1); }
 
  private:
   posix_spawn_file_actions_t actions_;
@@ -251,6 +256,7 @@ void Run(const std::string& program, const std::vector<std::string>& argv, const
   actions.wire(STDIN_FILENO, options.in, input.read.get());
   actions.wire(STDOUT_FILENO, options.out, output.write.get());
   if (options.err != StreamMode::ToStdout) actions.wire(STDERR_FILENO, options.err, output.write.get());
+  actions.closeAllButStandard();
 
   std::vector<char*> args;
   args.reserve(argv.size() + 1);

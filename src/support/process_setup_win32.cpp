@@ -8,6 +8,11 @@
 
 namespace qc {
 
+// The C runtime's descriptors 0-2 are bound to the process's standard handles when it starts;
+// sockets and files opened later are handles of their own and never become one of those
+// descriptors, so a closed standard stream stays closed.
+void HoldClosedStandardDescriptors() {}
+
 // Windows has no file-size limit signal: a write beyond a limit already fails with an error.
 void IgnoreFileSizeLimitSignal() {}
 

@@ -1,15 +1,18 @@
 // Runs outside programs with CreateProcessW: the program's streams are wired to pipes, the NUL
-// device or ours. The argument list becomes one command line quoted by the rules the C runtime
-// of Windows programs parses it back with; no shell is involved for programs (a batch file is
-// run by the command interpreter, as CreateProcessW does it).
+// device or ours, and it inherits no other handle of ours. The argument list becomes one
+// command line quoted by the rules the C runtime of Windows programs parses it back with; no
+// shell is involved for programs (a batch file is run by the command interpreter, as
+// CreateProcessW does it).
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "support/process_platform.h"
 #include "support/system_error_text.h"
@@ -70,6 +73,44 @@ HANDLE inheritable(DWORD which, Handle& keep) {
   keep.reset(copy);
   return copy;
 }
+
+// The attribute list that restricts what a child inherits to its three standard handles: a
+// socket or file of ours that is inheritable (sockets are by default) stays ours. Not ready
+// when the system refuses the list; the child then inherits as CreateProcessW does by default.
+class InheritOnly {
+ public:
+  explicit InheritOnly(std::initializer_list<HANDLE> standard) {
+    for (HANDLE h : standard) {
+      if (h == nullptr || h == INVALID_HANDLE_VALUE) continue;
+      if (std::find(handles_.begin(), handles_.end(), h) == handles_.end()) handles_.push_back(h);
+    }
+    if (handles_.empty()) return;
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    initialised_ = true;
+    ready_ = ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                         handles_.size() * sizeof(HANDLE), nullptr, nullptr);
+  }
+  ~InheritOnly() {
+    if (initialised_) ::DeleteProcThreadAttributeList(list());
+  }
+  InheritOnly(const InheritOnly&) = delete;
+  InheritOnly& operator=(const InheritOnly&) = delete;
+
+  // No standard handle to pass: the child inherits nothing at all.
+  bool empty() const { return handles_.empty(); }
+  bool ready() const { return ready_; }
+  LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()); }
+
+ private:
+  std::vector<HANDLE> handles_;  // read by the system until the process is created
+  std::vector<unsigned char> storage_;
+  bool initialised_ = false;
+  bool ready_ = false;
+};
 
 // One argument as the C runtime's command-line parser reads it back unchanged.
 void appendQuoted(std::wstring& line, const std::wstring& arg) {
@@ -197,18 +238,25 @@ void Run(const std::string& program, const std::vector<std::string>& argv, const
     }
     return inheritable(which, keep);
   };
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = wire(options.in, STD_INPUT_HANDLE, keepIn, input.childEnd.get());
-  startup.hStdOutput = wire(options.out, STD_OUTPUT_HANDLE, keepOut, output.childEnd.get());
-  startup.hStdError = wire(options.err, STD_ERROR_HANDLE, keepErr, output.childEnd.get());
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup.StartupInfo;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = wire(options.in, STD_INPUT_HANDLE, keepIn, input.childEnd.get());
+  startup.StartupInfo.hStdOutput = wire(options.out, STD_OUTPUT_HANDLE, keepOut, output.childEnd.get());
+  startup.StartupInfo.hStdError = wire(options.err, STD_ERROR_HANDLE, keepErr, output.childEnd.get());
+  InheritOnly only({startup.StartupInfo.hStdInput, startup.StartupInfo.hStdOutput, startup.StartupInfo.hStdError});
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT;
+  if (only.ready()) {
+    startup.lpAttributeList = only.list();
+    startup.StartupInfo.cb = sizeof startup;
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  }
 
   std::wstring line = commandLine(argv);
   std::wstring application = Utf8ToWide(program);
   PROCESS_INFORMATION info{};
-  const BOOL started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info);
+  const BOOL started = ::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, only.empty() ? FALSE : TRUE,
+                                        flags, nullptr, nullptr, &startup.StartupInfo, &info);
   const DWORD startErr = started ? 0 : ::GetLastError();
   input.childEnd.reset();
   output.childEnd.reset();

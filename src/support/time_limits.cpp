@@ -35,6 +35,7 @@ TimeLimits TimeLimitsFrom(std::string_view text) {
     else if (name == "handshake") limits.handshake = *value;
     else if (name == "stall") limits.stall = *value;
     else if (name == "version-fetch") limits.versionFetch = *value;
+    else if (name == "cf-check") limits.cfCheck = *value;
   }
   return limits;
 }

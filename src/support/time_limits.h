@@ -1,4 +1,5 @@
-// How long the plug-in waits on the network and on the version-file fetch before it gives up.
+// How long the plug-in waits on the network, on the version-file fetch and on "cf -v" before it
+// gives up.
 // The defaults are far beyond what a slow but working link needs; tests shorten them through
 // an environment variable that exists for tests only.
 #pragma once
@@ -18,10 +19,13 @@ struct TimeLimits {
   std::chrono::milliseconds stall{120'000};
   // The "curl" child that fetches the published version file; it is ended after this long.
   std::chrono::milliseconds versionFetch{15'000};
+  // The "cf -v" check run before every command; a "cf" still running after this long is ended
+  // and counts as one that could not be run.
+  std::chrono::milliseconds cfCheck{30'000};
 };
 
-// For tests only: "connect=300,handshake=300,stall=500,version-fetch=400" (milliseconds; any
-// subset) replaces those limits for the process.
+// For tests only: "connect=300,handshake=300,stall=500,version-fetch=400,cf-check=500"
+// (milliseconds; any subset) replaces those limits for the process.
 inline constexpr const char* kTestTimeLimitsVariable = "QC_TEST_TIME_LIMITS";
 
 // The defaults with the limits that `text` names replaced; unknown names, numbers that are not

@@ -2,9 +2,13 @@
 // set in place (held there by strace). Asked to stop (SIGINT, SIGTERM), it finishes the
 // replacement and then ends as the signal asks; killed outright, it leaves the previous set
 // whole and the next init removes what it left. Either way the certificate and key in place
-// belong together and the next command works.
+// belong together and the next command works. The temporary files a killed run leaves beside
+// the files it replaces are removed by the next run, those of a run still going are not.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -89,6 +93,38 @@ TEST_F(InterruptedInit, StoppedOrKilledWhileTheSetIsReplaced) {
     EXPECT_EQ(again.status, 0) << again.out;
     expectOneWholeSet();
   }
+}
+
+// The number of a process that has ended.
+pid_t endedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(InterruptedInit, NextInitRemovesTemporaryFilesOfEndedRunsOnly) {
+  E2E_SKIP_ON_WINDOWS_BUILD("its process numbers are wine's, not those of this machine");
+  const std::string dead = std::to_string(endedProcess());
+  const std::string live = std::to_string(::getpid());  // this test, running
+  struct Case {
+    std::string path;
+    bool removed;
+  } cases[] = {
+      {".vyx/.qel-containers.sh.tmp" + dead + "-0", true},
+      {".vyx/.qel-containers.sh.tmp" + dead + "-17", true},
+      {".vyx/.qel-containers.sh.tmp" + live + "-0", false},
+      {".vyx/.qel-containers.sh.tmp" + dead + "-0.old", false},
+      {".vyx/.qel-containers.sh.tmp" + dead, false},
+      {".vyx/.qel-containers.shx.tmp" + dead + "-0", false},
+      {".vyx/qel-containers.sh.tmp" + dead + "-0", false},
+      {".halcyra/plugins/Qel-Containers/.config.json.tmp" + dead + "-2", true},
+      {".halcyra/plugins/Qel-Containers/.config.json.tmp" + live + "-2", false},
+  };
+  for (const Case& c : cases) world.writeFile(c.path, "a part of a file");
+  RunResult r = world.run({"init"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const Case& c : cases) EXPECT_EQ(world.fileExists(c.path), !c.removed) << c.path;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Standard output that cannot be written (here /dev/full, as on a full disk): whatever the
 // command, it ends with the reason on standard error and status 1, and init stops at its first
-// line, before it asks the service for anything or replaces any file.
+// line, before it asks the service for anything or replaces any file. A standard output closed
+// at the start fails the same way, whatever else is closed with it.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -44,6 +45,25 @@ TEST_F(UnwritableOutput, EndsTheCommandWithTheReasonOnStandardError) {
   EXPECT_EQ(snapshot(world.home()), before);
   for (const nlohmann::json& request : nlohmann::json::parse(sim->admin("GET", "/admin/requests")))
     EXPECT_NE(request.value("port", ""), "refresh") << "init went on after its first line";
+}
+
+TEST_F(UnwritableOutput, ClosedOutputFailsLikeAnUnwritableOne) {
+  sim->admin("POST", "/admin/spaces/space-guid", R"({"volumes": ["v1", "v2"]})");
+  answer("GET", "/v3/containers/web-1/logs", 200, "a line of the log\n", 0);
+  const Args commands[] = {{"logs", "web-1"}, {"volume", "list"}, {"info"}};
+  // Standard output alone, or standard input too: the lowest free descriptors a connection
+  // opened later would take.
+  for (const char* closing : {">&-", "<&- >&-"}) {
+    for (const Args& args : commands) {
+      SCOPED_TRACE(std::string(closing) + " " + joined(args));
+      Args argv{"/bin/sh", "-c", std::string("exec \"$@\" ") + closing, "sh", QC_BIN};
+      argv.insert(argv.end(), args.begin(), args.end());
+      RunResult r = world.runProgram(argv);
+      expectOrderlyEnd(r);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "Could not write to standard output: Bad file descriptor\n");
+    }
+  }
 }
 
 }  // namespace

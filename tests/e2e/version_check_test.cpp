@@ -2,6 +2,7 @@
 // `curl` before init, info and update.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,27 @@ TEST(VersionCheck, AcceptsCfVersion6_11_2AndLater) {
     RunResult r = world.run({"update"});
     EXPECT_EQ(r.out, c.passes ? kLatest : kCfTooOld);
     EXPECT_EQ(r.status, c.passes ? 0 : 1);
+  }
+}
+
+TEST(VersionCheck, CfThatFloodsOrOutlivesItsLimitIsEndedAndCountsAsNotRun) {
+  // Each prints a passing version first: only the flood or the hang after it fails the check.
+  struct Case {
+    const char* what;
+    std::string script;
+  } cases[] = {
+      {"floods", "echo 'cf version 6.40.0'\nhead -c 2000000 /dev/zero\n"},
+      {"hangs", "echo 'cf version 6.40.0'\nsleep 20\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    world.addScript("cf", c.script);
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = world.run({"update"}, {{"QC_TEST_TIME_LIMITS", "cf-check=500"}});
+    EXPECT_EQ(r.out, kCfTooOld);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "not ended promptly";
   }
 }
 

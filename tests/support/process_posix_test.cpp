@@ -78,6 +78,19 @@ std::string ownStdoutDuring(Body body) {
   return text.str();
 }
 
+TEST(RunProcess, ProgramGetsOnlyTheStandardDescriptors) {
+  // A descriptor of ours without close-on-exec, as a library's socket may be.
+  const int leaky = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaky, 3);
+  const std::string script = "ls /proc/$$/fd";  // the shell's own, run with -c: no script file open
+  for (StreamMode in : {StreamMode::Discard, StreamMode::Capture}) {
+    ProcessResult r = RunProcess({"sh", "-c", script}, capture(StreamMode::Capture, StreamMode::Capture, in, "x"));
+    ASSERT_TRUE(r.started) << r.startError;
+    EXPECT_EQ(r.output, "0\n1\n2\n");
+  }
+  ::close(leaky);
+}
+
 TEST(RunProcess, StandardErrorJoinsOurStandardOutput) {
   ProcessResult captured;
   std::string ours = ownStdoutDuring(
