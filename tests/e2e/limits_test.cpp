@@ -93,9 +93,10 @@ std::string okReply(const std::string& body) {
          "\r\n\r\n" + body;
 }
 
-// A list of copies of `element` of close to 64 MiB, the most of a reply that is read.
-std::string fullList(const std::string& element) {
-  const size_t copies = ((size_t{64} << 20) - 64) / (element.size() + 1);
+// A list of copies of `element` of close to 16 MiB: when each element becomes a record, a row
+// or a line, several GiB.
+std::string costlyList(const std::string& element) {
+  const size_t copies = ((size_t{16} << 20) - 64) / (element.size() + 1);
   std::string body;
   body.reserve(copies * (element.size() + 1) + 1);
   body += '[';
@@ -115,7 +116,7 @@ class CostlyReplies : public Limits {
 };
 
 // Replies within the bound of tiny elements that each become a record, a row or a line: each
-// is read within the memory its size allows or refused, never ending the process by a signal.
+// is refused within the memory its size allows, never ending the process by a signal.
 TEST_F(CostlyReplies, ListsOfTinyElementsAreRefusedWithinTheirMemory) {
   E2E_SKIP_ON_WINDOWS_BUILD("an address-space limit (ulimit -v) on a POSIX process");
   if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
@@ -131,7 +132,7 @@ TEST_F(CostlyReplies, ListsOfTinyElementsAreRefusedWithinTheirMemory) {
       {{"info"}, "1", kTooCostly},
   };
   for (const auto& c : cases) {
-    auto server = serve(okReply(fullList(c.element)));
+    auto server = serve(okReply(costlyList(c.element)));
     RunResult r = runWithin1GiB(c.args);
     EXPECT_EQ(r.status, 1) << c.args[0] << "\n" << r.err.substr(0, 2000);
     EXPECT_TRUE(r.out.size() >= c.out.size() && r.out.compare(r.out.size() - c.out.size(), c.out.size(), c.out) == 0)
