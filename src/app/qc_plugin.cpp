@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <optional>
 
 #include "app/early_connections.h"
@@ -71,6 +72,8 @@ int report(UI& ui, const CommandFailure& failure) {
     if (failure.hasMessage()) WriteStdout(failure.message() + "\n");
   } catch (const CommandFailure&) {
     // Standard output failed while the failure was printed: outputChecked says so.
+  } catch (const std::bad_alloc&) {
+    // Memory ran out again while the failure was printed: the status still tells it.
   }
   return failure.status();
 }
@@ -102,6 +105,8 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
       newestBuild->Finish(GetMetadata().Version, ui_, trace_);
     } catch (const CommandFailure&) {
       // Standard output failed: outputChecked says so.
+    } catch (const std::bad_alloc&) {
+      // Memory has run out: the failure being reported matters more than the notice.
     }
   };
   try {
@@ -150,6 +155,10 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
   } catch (const CommandFailure& failure) {
     tellNewestBuild();
     return outputChecked(report(ui_, failure));
+  } catch (const std::bad_alloc&) {
+    // What the command held is let go of by now: the report has the memory it needs.
+    tellNewestBuild();
+    return outputChecked(report(ui_, CommandFailure::OutOfMemory()));
   } catch (const std::exception& failure) {
     tellNewestBuild();
     return outputChecked(report(ui_, CommandFailure::Message(failure.what())));

@@ -8,11 +8,13 @@
 #include "commands/command_failures.h"
 #include "commands/group_create_body.h"
 #include "commands/group_records.h"
+#include "commands/kept_rows.h"
 #include "commands/registry_host.h"
 #include "commands/service_call.h"
 #include "support/environment.h"
 #include "support/json.h"
 #include "support/local_time.h"
+#include "support/memory_budget.h"
 #include "support/options.h"
 #include "support/text_forms.h"
 #include "support/url.h"
@@ -53,11 +55,13 @@ std::string instancesPath(const std::string& name) { return "/containers/json?gr
 
 void list(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", kListPath, 200);
+  MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
   auto table = ctx.ui.MakeTable({"Group Id", "Name", "Status", "Created", "Updated", "Port"});
-  for (const GroupInfo& g : DecodeGroupList(response.body)) {
-    table->Add({ServiceText(g.ID), ServiceText(g.Name), ServiceText(g.Status), ServiceText(g.CreationTime),
-                ServiceText(g.UpdatedTime), std::to_string(g.Port)});
-  }
+  ForEachGroup(response.body, budget, [&](const GroupInfo& g) {
+    AddKeptRow(*table, budget,
+           {ServiceText(g.ID), ServiceText(g.Name), ServiceText(g.Status), ServiceText(g.CreationTime),
+            ServiceText(g.UpdatedTime), std::to_string(g.Port)});
+  });
   table->Print();
 }
 
@@ -69,14 +73,16 @@ void inspect(CommandContext& ctx) {
 void instances(CommandContext& ctx) {
   const std::string path = instancesPath(nameArgument(ctx));
   HttpResponse response = CallService(ctx, "GET", path, 200);
-  Result<std::vector<InstanceInfo>> decoded = DecodeInstances(response.body);
+  MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
+  Result<std::vector<InstanceInfo>> decoded = DecodeInstances(response.body, budget);
   if (decoded.error) throw CommandFailure::Failed(decoded.error->message);
   auto table =
       ctx.ui.MakeTable({"Container Id", "Name", "Group", "Image", "Created", "State", "Private IP", "Port"});
   for (const InstanceInfo& in : decoded.value) {
-    table->Add({ServiceText(in.ID), ServiceText(in.Name), ServiceText(in.Group.Name), ServiceText(in.Image),
-                FormatLocalTime(in.Created), ServiceText(in.Containerstate), ServiceText(in.Networksettings.Ipaddress),
-                joinPorts(in.Ports)});
+    AddKeptRow(*table, budget,
+           {ServiceText(in.ID), ServiceText(in.Name), ServiceText(in.Group.Name), ServiceText(in.Image),
+            FormatLocalTime(in.Created), ServiceText(in.Containerstate), ServiceText(in.Networksettings.Ipaddress),
+            joinPorts(in.Ports)});
   }
   table->Print();
 }

@@ -1,5 +1,7 @@
 #include "commands/group_records.h"
 
+#include <optional>
+
 namespace qc {
 namespace {
 
@@ -49,39 +51,53 @@ InstanceInfo instanceFrom(const SortedJson& obj) {
   return in;
 }
 
+// What a kept record takes: its place in a list that grows by doubling, and its texts' own
+// buffers and lists.
+size_t instanceCost(const InstanceInfo& in) {
+  size_t cost = 2 * sizeof(InstanceInfo);
+  for (const std::string* text : {&in.Command, &in.Containerstate, &in.Group.ID, &in.Group.Name, &in.ID, &in.Image,
+                                  &in.Imageid, &in.Name, &in.Networksettings.Ipaddress,
+                                  &in.Networksettings.Publicipaddress, &in.Status}) {
+    cost += TextCost(*text) - sizeof(std::string);
+  }
+  if (!in.Names.empty()) cost += TextsCost(in.Names);
+  if (!in.Ports.empty()) cost += in.Ports.size() * sizeof(int64_t) + 16;
+  return cost;
+}
+
 }  // namespace
 
-std::vector<GroupInfo> DecodeGroupList(std::string_view body) {
-  std::vector<GroupInfo> groups;
-  auto doc = json::Parse(body);
-  if (!doc || !doc->is_array()) return groups;
-  for (const SortedJson& item : *doc) groups.push_back(groupFrom(item));
-  return groups;
+void ForEachGroup(std::string_view body, MemoryBudget& budget, const std::function<void(const GroupInfo&)>& onGroup) {
+  json::ForEachElement(body, budget, [&](const SortedJson& item) { onGroup(groupFrom(item)); });
+}
+
+Result<std::vector<InstanceInfo>> DecodeInstances(std::string_view body, MemoryBudget& budget) {
+  Result<std::vector<InstanceInfo>> result;
+  std::optional<std::string> wrongElement;
+  json::ElementsRead read = json::ForEachElement(body, budget, [&](const SortedJson& item) {
+    if (wrongElement) return;
+    if (!item.is_object() && !item.is_null()) {
+      wrongElement = item.type_name();
+      return;
+    }
+    result.value.push_back(instanceFrom(item));
+    budget.Spend(instanceCost(result.value.back()));
+  });
+  if (!read.ok) {
+    result.value.clear();
+    result.error = Error(read.error, "invalid_json");
+  } else if (!read.list && read.type != "null") {
+    result.error = Error("json: cannot decode " + read.type + " into a list of instances", "invalid_json");
+  } else if (wrongElement) {
+    result.value.clear();
+    result.error = Error("json: cannot decode " + *wrongElement + " into an instance", "invalid_json");
+  }
+  return result;
 }
 
 Result<std::vector<InstanceInfo>> DecodeInstances(std::string_view body) {
-  Result<std::vector<InstanceInfo>> result;
-  std::string error;
-  auto doc = json::Parse(body, &error);
-  if (!doc) {
-    result.error = Error(error, "invalid_json");
-    return result;
-  }
-  if (doc->is_null()) return result;
-  if (!doc->is_array()) {
-    result.error = Error("json: cannot decode " + std::string(doc->type_name()) + " into a list of instances",
-                         "invalid_json");
-    return result;
-  }
-  for (const SortedJson& item : *doc) {
-    if (!item.is_object() && !item.is_null()) {
-      result.error = Error("json: cannot decode " + std::string(item.type_name()) + " into an instance",
-                           "invalid_json");
-      return result;
-    }
-    result.value.push_back(instanceFrom(item));
-  }
-  return result;
+  MemoryBudget budget = MemoryBudget::ForReply(body.size());
+  return DecodeInstances(body, budget);
 }
 
 Result<CreateInfo> DecodeCreateInfo(std::string_view body) {

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/error.h"
 #include "support/json.h"
+#include "support/memory_budget.h"
 
 namespace qc {
 
@@ -57,11 +59,15 @@ struct CreateInfo {
 };
 
 // The group list never reports a decoding problem: a body that is not a JSON array gives no
-// records, and an element that is not an object gives an empty record.
-std::vector<GroupInfo> DecodeGroupList(std::string_view body);
+// records, and an element that is not an object gives an empty record. Each record is handed
+// to `onGroup` as it is read, the reply's element let go of before the next (json::ForEachElement,
+// spending from `budget`).
+void ForEachGroup(std::string_view body, MemoryBudget& budget, const std::function<void(const GroupInfo&)>& onGroup);
 
 // The instances reply must be a JSON array (or null) of objects (or nulls); anything else is
-// an error carrying the decoder's message.
+// an error carrying the decoder's message. The records kept are spent from `budget`; without
+// one, from the budget of a reply of the body's size.
+Result<std::vector<InstanceInfo>> DecodeInstances(std::string_view body, MemoryBudget& budget);
 Result<std::vector<InstanceInfo>> DecodeInstances(std::string_view body);
 
 // The create reply must be a JSON object (or null).

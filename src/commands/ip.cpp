@@ -2,8 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/kept_rows.h"
 #include "commands/service_call.h"
 #include "support/json.h"
+#include "support/memory_budget.h"
 #include "support/text_forms.h"
 #include "support/url.h"
 #include "terminal/service_text.h"
@@ -12,22 +14,20 @@ namespace qc {
 
 namespace {
 
-struct AddressRecord {
-  std::string containerId;  // "Bindings"."ContainerId"; empty when unbound
-  std::string ipAddress;    // "IpAddress"
-};
-
-// A body that is not a JSON array gives no records; an element of another shape gives an
-// empty record.
-std::vector<AddressRecord> decodeAddresses(const std::string& body) {
-  std::vector<AddressRecord> records;
-  auto doc = json::Parse(body);
-  if (!doc || !doc->is_array()) return records;
-  for (const auto& element : *doc) {
-    records.push_back({json::GetString(json::GetObject(element, "Bindings"), "ContainerId"),
-                       json::GetString(element, "IpAddress")});
-  }
-  return records;
+// The table of the addresses, one row each: "IpAddress", then "Bindings"."ContainerId" (empty
+// when unbound). A body that is not a JSON array gives no rows; an element of another shape
+// gives an empty row. Returns the number of rows.
+size_t addAddressRows(Table& table, const std::string& body) {
+  MemoryBudget budget = MemoryBudget::ForReply(body.size());
+  size_t count = 0;
+  json::ForEachElement(body, budget, [&](const json::SortedJson& element) {
+    const json::SortedJson* bindings = json::Member(element, "Bindings");
+    AddKeptRow(table, budget,
+               {ServiceText(json::GetString(element, "IpAddress")),
+                ServiceText(bindings ? json::GetString(*bindings, "ContainerId") : std::string())});
+    ++count;
+  });
+  return count;
 }
 
 constexpr const char* kListPath = "/containers/floating-ips?all=true";
@@ -58,11 +58,10 @@ constexpr const char* kUnbindRefused =
 
 void list(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", kListPath, 200);
-  std::vector<AddressRecord> records = decodeAddresses(response.body);
   auto table = ctx.ui.MakeTable({"IpAddress", "ContainerId"});
-  for (const AddressRecord& record : records) table->Add({ServiceText(record.ipAddress), ServiceText(record.containerId)});
+  const size_t count = addAddressRows(*table, response.body);
   // The count line is followed by an empty line, then the table.
-  ctx.ui.Say(Textf("Number of allocated public IP addresses:  %d \n", {records.size()}));
+  ctx.ui.Say(Textf("Number of allocated public IP addresses:  %d \n", {count}));
   table->Print();
 }
 

@@ -15,8 +15,8 @@ namespace {
 // The reply is read as a map of texts: the key is matched exactly, and anything but a
 // string value leaves the namespace empty.
 std::string namespaceOf(const std::string& body) {
-  auto doc = json::Parse(body);
-  if (!doc || !doc->is_object()) return {};
+  auto doc = json::ParseObject(body);
+  if (!doc) return {};
   auto it = doc->find("namespace");
   return it != doc->end() && it->is_string() ? it->get<std::string>() : std::string();
 }

@@ -4,6 +4,7 @@
 
 #include "commands/service_call.h"
 #include "support/json.h"
+#include "support/memory_budget.h"
 #include "support/text_forms.h"
 #include "support/url.h"
 #include "terminal/service_text.h"
@@ -18,13 +19,14 @@ std::string inspectPath(const std::string& segment) { return "/volumes/" + segme
 std::string createPath(const std::string& name) { return "/volumes/create?name=" + EncodeQueryValue(name); }
 std::string removePath(const std::string& segment) { return "/volumes/" + segment; }
 
-// Prints one volume name a line; a body that is not a JSON array prints nothing, a record
-// without "volName" an empty line.
+// Prints one volume name a line, as each record is read; a body that is not a JSON array
+// prints nothing, a record without "volName" an empty line.
 void list(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", listPath(), 200);
-  auto doc = json::Parse(response.body);
-  if (!doc || !doc->is_array()) return;
-  for (const auto& record : *doc) ctx.ui.Say(ServiceText(json::GetString(record, "volName")));
+  MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
+  json::ForEachElement(response.body, budget, [&](const json::SortedJson& record) {
+    ctx.ui.Say(ServiceText(json::GetString(record, "volName")));
+  });
 }
 
 void inspect(CommandContext& ctx) {

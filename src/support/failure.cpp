@@ -11,6 +11,10 @@ CommandFailure CommandFailure::Failed(std::string message) { return {1, std::mov
 
 CommandFailure CommandFailure::Message(std::string message) { return {1, std::move(message), false, true}; }
 
+CommandFailure CommandFailure::OutOfMemory() {
+  return Failed("Not enough memory: the command could not allocate what it needed.");
+}
+
 // An exit status the system can carry: a failure never turns into 0 by wrapping around.
 CommandFailure CommandFailure::Silent(int status) {
   return {status > 0 && status <= 255 ? status : 1, {}, false, false};

@@ -14,6 +14,9 @@ class CommandFailure : public std::exception {
   static CommandFailure Failed(std::string message);
   // The message alone; status 1.
   static CommandFailure Message(std::string message);
+  // "FAILED", then that memory ran out; status 1. Made before it is needed, it raises nothing
+  // when moved.
+  static CommandFailure OutOfMemory();
   // Nothing more is printed (the command has said what went wrong); the given status.
   static CommandFailure Silent(int status = 1);
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -171,25 +172,68 @@ std::string replaceInvalidUtf8(std::string_view text) {
 // documents recurse once per level, so a deeper reply would exhaust the stack.
 constexpr size_t kMaxDepth = 10000;
 
-// The document builder of the library, keeping the parse error's message instead of throwing,
-// and refusing documents nested deeper than kMaxDepth.
-class RecordingParser : public nlohmann::detail::json_sax_dom_parser<SortedJson> {
+// What the allocator adds to every block it hands out: its header, and the rounding up.
+constexpr size_t kBlockOverhead = 16;
+// Every value takes its place in a list that grows by doubling (so up to twice its size), or
+// in the node of an object's member.
+constexpr size_t kValueCost = 2 * sizeof(SortedJson);
+// A list or object holds its container in a block of its own.
+constexpr size_t kListCost = sizeof(SortedJson::array_t) + kBlockOverhead;
+constexpr size_t kObjectCost = sizeof(SortedJson::object_t) + kBlockOverhead;
+// A member of an object: a node of the tree (links and colour, four words) with the key.
+constexpr size_t kMemberCost = 4 * sizeof(void*) + sizeof(std::string) + kBlockOverhead;
+
+// A text's own buffer, when it does not fit inside the string object.
+size_t textBuffer(const std::string& text) {
+  static const size_t inlineText = std::string().capacity();
+  return text.size() > inlineText ? text.size() + 1 + kBlockOverhead : 0;
+}
+
+// The document builder of the library, spending from `budget` what each value it adds costs
+// (its estimate above); it raises the budget's failure when a value does not fit.
+class CostedBuilder : public nlohmann::detail::json_sax_dom_parser<SortedJson> {
   using Base = nlohmann::detail::json_sax_dom_parser<SortedJson>;
 
  public:
-  RecordingParser(SortedJson& root, size_t maxDepth, std::string depthMessage)
-      : Base(root, false), maxDepth_(maxDepth), depthMessage_(std::move(depthMessage)) {}
+  CostedBuilder(SortedJson& root, MemoryBudget& budget) : Base(root, false), budget_(budget) {}
 
-  bool start_object(std::size_t len) { return enter() && Base::start_object(len); }
-  bool start_array(std::size_t len) { return enter() && Base::start_array(len); }
-  bool end_object() { return leave() && Base::end_object(); }
-  bool end_array() { return leave() && Base::end_array(); }
+  bool null() { return spend(kValueCost) && Base::null(); }
+  bool boolean(bool v) { return spend(kValueCost) && Base::boolean(v); }
+  bool number_integer(number_integer_t v) { return spend(kValueCost) && Base::number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) { return spend(kValueCost) && Base::number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& s) { return spend(kValueCost) && Base::number_float(v, s); }
+  bool string(string_t& v) {
+    return spend(kValueCost + sizeof(string_t) + kBlockOverhead + textBuffer(v)) && Base::string(v);
+  }
+  bool start_object(std::size_t len) { return spend(kValueCost + kObjectCost) && Base::start_object(len); }
+  bool key(string_t& k) { return spend(kMemberCost + textBuffer(k)) && Base::key(k); }
+  bool start_array(std::size_t len) { return spend(kValueCost + kListCost) && Base::start_array(len); }
+
+  // What the values built so far were costed.
+  size_t spent() const { return spent_; }
+
+ private:
+  bool spend(size_t bytes) {
+    budget_.Spend(bytes);
+    spent_ += bytes;
+    return true;
+  }
+
+  MemoryBudget& budget_;
+  size_t spent_ = 0;
+};
+
+// Ends the parse at the first syntax error, keeping the library's message without its
+// "[json.exception.parse_error.N] " tag, and at a document nested deeper than its limit.
+class ParseOutcome {
+ public:
+  ParseOutcome(size_t maxDepth, std::string depthMessage)
+      : maxDepth_(maxDepth), depthMessage_(std::move(depthMessage)) {}
 
   template <class Exception>
   bool parse_error(std::size_t, const std::string&, const Exception& ex) {
     failed = true;
     message = ex.what();
-    // Drop the library's "[json.exception.parse_error.N] " tag.
     if (!message.empty() && message[0] == '[') {
       auto close = message.find("] ");
       if (close != std::string::npos) message.erase(0, close + 2);
@@ -197,24 +241,138 @@ class RecordingParser : public nlohmann::detail::json_sax_dom_parser<SortedJson>
     return false;
   }
 
-  bool failed = false;
-  std::string message;
-
- private:
+  // One more level of lists and objects; false beyond the limit.
   bool enter() {
     if (++depth_ <= maxDepth_) return true;
     failed = true;
     message = depthMessage_;
     return false;
   }
-  bool leave() {
-    --depth_;
-    return true;
-  }
+  void leave() { --depth_; }
+  size_t depth() const { return depth_; }
 
+  bool failed = false;
+  std::string message;
+
+ private:
   size_t depth_ = 0;
   size_t maxDepth_;
   std::string depthMessage_;
+};
+
+// Builds the whole document.
+class RecordingParser : public CostedBuilder, public ParseOutcome {
+ public:
+  RecordingParser(SortedJson& root, MemoryBudget& budget, size_t maxDepth, std::string depthMessage)
+      : CostedBuilder(root, budget), ParseOutcome(maxDepth, std::move(depthMessage)) {}
+
+  bool start_object(std::size_t len) { return enter() && CostedBuilder::start_object(len); }
+  bool start_array(std::size_t len) { return enter() && CostedBuilder::start_array(len); }
+  bool end_object() {
+    leave();
+    return CostedBuilder::end_object();
+  }
+  bool end_array() {
+    leave();
+    return CostedBuilder::end_array();
+  }
+  using ParseOutcome::parse_error;
+};
+
+// Reads a document without building it: with `onElement`, each element of a top-level list is
+// built alone, handed over and let go of; without, the document is only checked.
+class ElementReader : public ParseOutcome {
+ public:
+  using number_integer_t = SortedJson::number_integer_t;
+  using number_unsigned_t = SortedJson::number_unsigned_t;
+  using number_float_t = SortedJson::number_float_t;
+  using string_t = SortedJson::string_t;
+  using binary_t = SortedJson::binary_t;
+
+  ElementReader(MemoryBudget& budget, const std::function<void(const SortedJson&)>* onElement)
+      : ParseOutcome(kMaxDepth, "exceeded max depth"), budget_(budget), onElement_(onElement) {}
+
+  bool null() { return value([](CostedBuilder& b) { return b.null(); }, [] { return SortedJson(nullptr); }); }
+  bool boolean(bool v) {
+    return value([&](CostedBuilder& b) { return b.boolean(v); }, [&] { return SortedJson(v); });
+  }
+  bool number_integer(number_integer_t v) {
+    return value([&](CostedBuilder& b) { return b.number_integer(v); }, [&] { return SortedJson(v); });
+  }
+  bool number_unsigned(number_unsigned_t v) {
+    return value([&](CostedBuilder& b) { return b.number_unsigned(v); }, [&] { return SortedJson(v); });
+  }
+  bool number_float(number_float_t v, const string_t& s) {
+    return value([&](CostedBuilder& b) { return b.number_float(v, s); }, [&] { return SortedJson(v); });
+  }
+  bool string(string_t& v) {
+    return value([&](CostedBuilder& b) { return b.string(v); }, [&] { return SortedJson(v); });
+  }
+  bool binary(binary_t&) { return value([](CostedBuilder& b) { return b.null(); }, [] { return SortedJson(); }); }
+
+  bool start_object(std::size_t len) {
+    return open(nlohmann::json::value_t::object, [&](CostedBuilder& b) { return b.start_object(len); });
+  }
+  bool start_array(std::size_t len) {
+    return open(nlohmann::json::value_t::array, [&](CostedBuilder& b) { return b.start_array(len); });
+  }
+  bool key(string_t& k) { return !builder_ || builder_->key(k); }
+  bool end_object() { return close([](CostedBuilder& b) { return b.end_object(); }); }
+  bool end_array() { return close([](CostedBuilder& b) { return b.end_array(); }); }
+
+  bool list = false;    // the document is a list
+  std::string type;     // the document's type name
+
+ private:
+  // An element of the top-level list sits one level down.
+  bool atElement() const { return list && depth() == 1; }
+
+  template <class Forward, class Make>
+  bool value(Forward forward, Make make) {
+    if (builder_) return forward(*builder_);
+    if (depth() == 0) type = make().type_name();
+    if (atElement() && onElement_) {
+      budget_.Spend(kValueCost);
+      (*onElement_)(make());
+      budget_.GiveBack(kValueCost);
+    }
+    return true;
+  }
+
+  template <class Forward>
+  bool open(nlohmann::json::value_t kind, Forward forward) {
+    if (builder_) return enter() && forward(*builder_);
+    if (depth() == 0) {
+      type = SortedJson(kind).type_name();
+      list = kind == nlohmann::json::value_t::array;
+      return enter();
+    }
+    if (atElement() && onElement_) {
+      element_ = SortedJson();
+      builder_.emplace(element_, budget_);
+      return enter() && forward(*builder_);
+    }
+    return enter();
+  }
+
+  template <class Forward>
+  bool close(Forward forward) {
+    leave();
+    if (!builder_) return true;
+    bool ok = forward(*builder_);
+    if (depth() == 1) {
+      (*onElement_)(element_);
+      budget_.GiveBack(builder_->spent());
+      builder_.reset();
+      element_ = SortedJson();
+    }
+    return ok;
+  }
+
+  MemoryBudget& budget_;
+  const std::function<void(const SortedJson&)>* onElement_;
+  SortedJson element_;
+  std::optional<CostedBuilder> builder_;
 };
 
 bool foldEqual(std::string_view a, std::string_view b) {
@@ -243,14 +401,40 @@ std::string Quote(std::string_view text) {
 
 namespace {
 
+bool validUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp;
+    size_t len = DecodeUtf8(text, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+// `text` itself, or when it has invalid UTF-8 a copy that replaces it (spent from `budget`)
+// in `clean`.
+std::string_view readable(std::string_view text, std::string& clean, MemoryBudget& budget) {
+  if (validUtf8(text)) return text;
+  budget.Spend(text.size() + kBlockOverhead);
+  clean = replaceInvalidUtf8(text);
+  return clean;
+}
+
+template <class Sax>
+bool saxParse(std::string_view text, Sax& sax) {
+  return SortedJson::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json,
+                               /*strict=*/true, /*ignore_comments=*/false);
+}
+
 // Parses `text`, refusing documents nested deeper than `maxDepth` with `depthMessage`.
 std::optional<SortedJson> parse(std::string_view text, std::string* error, size_t maxDepth,
                                 std::string depthMessage) {
-  std::string clean = replaceInvalidUtf8(text);
+  MemoryBudget budget = MemoryBudget::ForReply(text.size());
+  std::string clean;
+  const std::string_view input = readable(text, clean, budget);
   SortedJson root;
-  RecordingParser sax(root, maxDepth, std::move(depthMessage));
-  bool ok = SortedJson::sax_parse(clean.begin(), clean.end(), &sax, nlohmann::json::input_format_t::json,
-                                  /*strict=*/true, /*ignore_comments=*/false);
+  RecordingParser sax(root, budget, maxDepth, std::move(depthMessage));
+  bool ok = saxParse(input, sax);
   if (!ok || sax.failed) {
     if (error) *error = sax.message.empty() ? "invalid JSON" : sax.message;
     return std::nullopt;
@@ -264,9 +448,40 @@ std::optional<SortedJson> Parse(std::string_view text, std::string* error) {
   return parse(text, error, kMaxDepth, "exceeded max depth");
 }
 
+std::optional<SortedJson> ParseObject(std::string_view text) {
+  MemoryBudget budget = MemoryBudget::ForReply(text.size());
+  std::string clean;
+  const std::string_view input = readable(text, clean, budget);
+  ElementReader sax(budget, nullptr);
+  if (!saxParse(input, sax) || sax.failed || sax.type != "object") return std::nullopt;
+  return Parse(text);
+}
+
 std::optional<SortedJson> ParseNestedAtMost(std::string_view text, size_t maxDepth, std::string* error) {
   return parse(text, error, std::min(maxDepth, kMaxDepth),
                "the document is nested deeper than " + std::to_string(std::min(maxDepth, kMaxDepth)) + " levels");
+}
+
+ElementsRead ForEachElement(std::string_view text, MemoryBudget& budget,
+                            const std::function<void(const SortedJson&)>& onElement) {
+  ElementsRead read;
+  std::string clean;
+  const std::string_view input = readable(text, clean, budget);
+  // The whole text is checked before anything is handed over.
+  for (const auto* handOver : {static_cast<const std::function<void(const SortedJson&)>*>(nullptr), &onElement}) {
+    ElementReader sax(budget, handOver);
+    bool ok = saxParse(input, sax);
+    if (!ok || sax.failed) {
+      read.error = sax.message.empty() ? "invalid JSON" : sax.message;
+      break;
+    }
+    read.ok = true;
+    read.list = sax.list;
+    read.type = sax.type;
+    if (!read.list) break;
+  }
+  if (!clean.empty()) budget.GiveBack(text.size() + kBlockOverhead);  // the copy goes now
+  return read;
 }
 
 const SortedJson* Member(const SortedJson& obj, std::string_view key) {

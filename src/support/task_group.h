@@ -1,12 +1,13 @@
 // Tasks on their own threads, each handing its outcome over through a Handoff. What a task
-// raises is handed over as a command failure (another exception by its message), never
-// raised on the task's thread.
+// raises is handed over as a command failure (memory that ran out as OutOfMemory, another
+// exception by its message), never raised on the task's thread.
 // On leaving, the group closes its hand-over points, so tasks whose results will not be taken
 // stop waiting, and joins every task.
 #pragma once
 
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -35,11 +36,15 @@ class TaskGroup {
     closers_.push_back([&point] { point.Close(); });
     threads_.emplace_back([&point, task = std::move(task)]() mutable {
       std::optional<CommandFailure> failure;
+      // Made ahead: when memory has run out, handing the failure over takes none.
+      CommandFailure outOfMemory = CommandFailure::OutOfMemory();
       try {
         point.Put(task());
         return;
       } catch (const CommandFailure& raised) {
         failure = raised;
+      } catch (const std::bad_alloc&) {
+        failure = std::move(outOfMemory);
       } catch (const std::exception& raised) {
         failure = CommandFailure::Message(raised.what());
       } catch (...) {

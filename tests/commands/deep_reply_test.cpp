@@ -23,7 +23,10 @@ TEST(DeepReply, ReadersTreatItAsAnUndecodableBody) {
   ASSERT_TRUE(created.error.has_value());
   EXPECT_EQ(created.error->message, "exceeded max depth");
 
-  EXPECT_TRUE(DecodeGroupList(deep).empty());
+  MemoryBudget budget = MemoryBudget::ForReply(deep.size());
+  size_t groups = 0;
+  ForEachGroup(deep, budget, [&](const GroupInfo&) { ++groups; });
+  EXPECT_EQ(groups, 0u);
   EXPECT_EQ(UsageValues("{\"Limits\":{\"containers\":4,\"x\":" + deep + "}}"),
             std::vector<std::string>(9, "0"));
   EXPECT_EQ(BoundAddressCount("[{\"Bindings\":{\"ContainerId\":\"c\"}}," + deep + "]"), "0");

@@ -6,8 +6,16 @@
 namespace qc {
 namespace {
 
+// The records the group list hands over, in order.
+std::vector<GroupInfo> groupsOf(std::string_view body) {
+  MemoryBudget budget = MemoryBudget::ForReply(body.size());
+  std::vector<GroupInfo> groups;
+  ForEachGroup(body, budget, [&](const GroupInfo& g) { groups.push_back(g); });
+  return groups;
+}
+
 TEST(GroupListDecode, ReadsMembersByExactOrCaseFoldedKey) {
-  auto groups = DecodeGroupList(
+  auto groups = groupsOf(
       R"([{"Id":"id1","name":"web","STATUS":"CREATE_COMPLETE","Creation_time":"2016-01-01T10:00:00Z",
            "updated_time":"later","Port":8080,"Routes":"r","Extra":[1]},
           {"Id":"id2","Port":"80","Name":7}])");
@@ -27,10 +35,10 @@ TEST(GroupListDecode, ReadsMembersByExactOrCaseFoldedKey) {
 
 TEST(GroupListDecode, NeverFailsAndGivesNoRecordsForOtherShapes) {
   for (const char* body : {"", "null", "not json", "{\"Id\":\"x\"}", "[", "42"}) {
-    EXPECT_TRUE(DecodeGroupList(body).empty()) << body;
+    EXPECT_TRUE(groupsOf(body).empty()) << body;
   }
   // An element that is not an object still takes its place, empty.
-  auto groups = DecodeGroupList(R"([1,{"Id":"b"}])");
+  auto groups = groupsOf(R"([1,{"Id":"b"}])");
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].ID, "");
   EXPECT_EQ(groups[1].ID, "b");

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "raw_service.h"
 
@@ -71,6 +73,108 @@ TEST_F(Limits, EndlessVersionFileIsReadOnlySoFar) {
   EXPECT_THAT(r.out, HasSubstr("FAILED\n\ndown\n\n"));
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, Not(HasSubstr("harness: killed")));
+}
+
+// The sanitizers reserve far more address space than a limit of 1 GiB leaves.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
+const std::string kTooCostly =
+    "FAILED\nthe reply would take more than 4 times its size and 32 MiB of memory to read, the most that is spent "
+    "on one reply\n";
+
+// A reply of 200 with `body`, every time it is asked for.
+std::string okReply(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+// A list of copies of `element` of close to 16 MiB: when each element becomes a record, a row
+// or a line, several GiB.
+std::string costlyList(const std::string& element) {
+  const size_t copies = ((size_t{16} << 20) - 64) / (element.size() + 1);
+  std::string body;
+  body.reserve(copies * (element.size() + 1) + 1);
+  body += '[';
+  for (size_t i = 0; i < copies; ++i) (body += element) += ',';
+  body.back() = ']';
+  return body;
+}
+
+class CostlyReplies : public Limits {
+ protected:
+  // Runs the plug-in with `args` in an address space of at most 1 GiB.
+  RunResult runWithin1GiB(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"", QC_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return world.runProgram(argv, env());
+  }
+};
+
+// Replies within the bound of tiny elements that each become a record, a row or a line: each
+// is refused within the memory its size allows, never ending the process by a signal.
+TEST_F(CostlyReplies, ListsOfTinyElementsAreRefusedWithinTheirMemory) {
+  E2E_SKIP_ON_WINDOWS_BUILD("an address-space limit (ulimit -v) on a POSIX process");
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  const struct {
+    std::vector<std::string> args;
+    std::string element;
+    std::string out;  // what the run prints after the lines of the requests before it
+  } cases[] = {
+      {{"group", "list"}, "[]", kTooCostly},
+      {{"group", "instances", "web"}, "{}", kTooCostly},
+      {{"ip", "list"}, "1", kTooCostly},
+      // The system messages come last: every other reply of info reads.
+      {{"info"}, "1", kTooCostly},
+  };
+  for (const auto& c : cases) {
+    auto server = serve(okReply(costlyList(c.element)));
+    RunResult r = runWithin1GiB(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0] << "\n" << r.err.substr(0, 2000);
+    EXPECT_TRUE(r.out.size() >= c.out.size() && r.out.compare(r.out.size() - c.out.size(), c.out.size(), c.out) == 0)
+        << c.args[0] << ": " << r.out.substr(0, 2000);
+  }
+}
+
+// A list whose records print as they are read keeps nothing of them: a line each, in order.
+TEST_F(CostlyReplies, VolumeNamesArePrintedAsTheyAreRead) {
+  E2E_SKIP_ON_WINDOWS_BUILD("an address-space limit (ulimit -v) on a POSIX process");
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  std::string body = "[";
+  for (int i = 0; i < 200000; ++i) body += "{},";
+  body += "{\"volName\":\"last\"}]";
+  auto server = serve(okReply(body));
+  RunResult r = runWithin1GiB({"volume", "list"});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_TRUE(r.out == std::string(200000, '\n') + "last\n") << r.out.size() << " bytes";
+}
+
+// A large reply of real records reads whole within the same limit.
+TEST_F(CostlyReplies, ALargeReplyOfRealGroupsIsListedWhole) {
+  E2E_SKIP_ON_WINDOWS_BUILD("an address-space limit (ulimit -v) on a POSIX process");
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  constexpr int kGroups = 50000;
+  std::string body = "[";
+  for (int i = 0; i < kGroups; ++i) {
+    const std::string n = std::to_string(i);
+    body += (i ? "," : "") + ("{\"Id\":\"5f0c1d2e-7a8b-4c9d-8e1f-" + std::string(12 - n.size(), '0') + n +
+                               "\",\"Name\":\"group-" + n +
+                               "\",\"Status\":\"CREATE_COMPLETE\",\"Creation_time\":\"2024-05-01T10:00:00Z\","
+                               "\"Updated_time\":\"2024-05-02T11:30:00Z\",\"Port\":8080,\"Routes\":\"group-" +
+                               n + ".apps.example.net\",\"Memory\":256,\"Autorecovery\":\"true\"}");
+  }
+  body += "]";
+  auto server = serve(okReply(body));
+  RunResult r = runWithin1GiB({"group", "list"});
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000) << r.err.substr(0, 2000);
+  const size_t lines = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+  EXPECT_EQ(lines, kGroups + 1u);
+  EXPECT_THAT(r.out, HasSubstr("5f0c1d2e-7a8b-4c9d-8e1f-000000049999   group-49999   CREATE_COMPLETE   "
+                               "2024-05-01T10:00:00Z   2024-05-02T11:30:00Z   8080   \n"));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/failure.h"
+
 namespace qc::json {
 namespace {
 
@@ -147,6 +149,98 @@ TEST(JsonParse, InvalidUtf8InTextsBecomesReplacementCharacter) {
   auto doc = Parse("{\"name\":\"ab\xFF\x63\"}");
   ASSERT_TRUE(doc.has_value());
   EXPECT_EQ(GetString(*doc, "name"), "ab\xEF\xBF\xBD" "c");
+}
+
+// `count` copies of `element`, in a list.
+std::string listOf(const std::string& element, size_t count) {
+  std::string text = "[";
+  for (size_t i = 0; i < count; ++i) text += (i ? "," : "") + element;
+  return text + "]";
+}
+
+TEST(JsonParse, ADocumentCostingMoreThanItsReplyBudgetIsRefused) {
+  // An empty list costs its place and its container, some 24 times its three bytes: 1 MiB of
+  // them stays within three times the size and 32 MiB, 2 MiB do not.
+  const size_t perMiB = (size_t{1} << 20) / 3;
+  auto within = Parse(listOf("[]", perMiB));
+  ASSERT_TRUE(within.has_value());
+  EXPECT_EQ(within->size(), perMiB);
+  try {
+    Parse(listOf("[]", 2 * perMiB));
+    FAIL() << "read";
+  } catch (const CommandFailure& failure) {
+    EXPECT_EQ(failure.message(), kReplyTooCostly);
+  }
+}
+
+TEST(JsonParse, AnObjectWantedAloneLeavesOtherDocumentsUnbuilt) {
+  auto object = ParseObject(R"({"a":"b"})");
+  ASSERT_TRUE(object.has_value());
+  EXPECT_EQ(GetString(*object, "a"), "b");
+  // Built, this list would be refused as too costly.
+  const std::string costly = listOf("[]", (size_t{2} << 20) / 3);
+  for (const std::string& text : {costly, std::string("[1"), std::string("7"), std::string("{")}) {
+    EXPECT_FALSE(ParseObject(text).has_value()) << text.substr(0, 10);
+  }
+}
+
+TEST(JsonElements, HandsOverEachElementOfAListAsParseReadsIt) {
+  const std::string text = "[1,\"a\",{\"k\":[2,{}],\"K\":null},null,[[]],-2.5,true,\"b\xFF\"]";
+  std::vector<SortedJson> seen;
+  MemoryBudget budget(4096);
+  ElementsRead read = ForEachElement(text, budget, [&](const SortedJson& e) { seen.push_back(e); });
+  EXPECT_TRUE(read.ok);
+  EXPECT_TRUE(read.list);
+  EXPECT_EQ(read.type, "array");
+  EXPECT_EQ(Compact(SortedJson(seen)), Compact(*Parse(text)));
+  EXPECT_EQ(budget.spent(), 0u);  // every element let go of
+}
+
+TEST(JsonElements, HandsOverNothingOfABrokenDocumentOrOfAnotherThanAList) {
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string type;
+  };
+  const std::vector<Case> cases = {
+      {"[1,2,{}", false, ""},
+      {"[1,2] x", false, ""},
+      {"[{\"a\":1},]", false, ""},
+      {"[[1]," + std::string(10001, '[') + std::string(10001, ']') + "]", false, ""},
+      {"{\"a\":[1,2]}", true, "object"},
+      {"null", true, "null"},
+      {"\"text\"", true, "string"},
+      {"7", true, "number"},
+  };
+  for (const Case& c : cases) {
+    size_t handed = 0;
+    MemoryBudget budget(1 << 20);
+    ElementsRead read = ForEachElement(c.text, budget, [&](const SortedJson&) { ++handed; });
+    EXPECT_EQ(read.ok, c.ok) << c.text.substr(0, 40);
+    EXPECT_FALSE(read.list) << c.text.substr(0, 40);
+    EXPECT_EQ(handed, 0u) << c.text.substr(0, 40);
+    if (c.ok) {
+      EXPECT_EQ(read.type, c.type);
+    } else {
+      std::string parseError;
+      EXPECT_FALSE(Parse(c.text, &parseError).has_value());
+      EXPECT_EQ(read.error, parseError) << c.text.substr(0, 40);
+    }
+  }
+}
+
+TEST(JsonElements, ABudgetBoundsTheLargestElementNotTheirSum) {
+  // Each element costs about 200 bytes: a thousand of them fit a budget of 4 KiB one by one.
+  size_t handed = 0;
+  MemoryBudget budget(4096);
+  EXPECT_TRUE(ForEachElement(listOf("[1,2,3]", 1000), budget, [&](const SortedJson&) { ++handed; }).ok);
+  EXPECT_EQ(handed, 1000u);
+
+  // One element of a thousand values does not.
+  handed = 0;
+  EXPECT_THROW(ForEachElement("[7," + listOf("1", 1000) + "]", budget, [&](const SortedJson&) { ++handed; }),
+               CommandFailure);
+  EXPECT_EQ(handed, 1u);
 }
 
 TEST(JsonRead, MemberMatchesExactKeyThenIgnoringCase) {
