@@ -79,8 +79,9 @@ class LimitWatch {
     lastSocketEvent_ = now;
   }
 
-  // Whether the TCP connection has come to stand (as far as the last Check saw).
-  bool tcpStanding() const { return tcpStanding_; }
+  // Whether the connection has come to stand: the last Check saw its TCP connection, or its
+  // request was let go.
+  bool connectionStood() const { return tcpStanding_ || ready_.sendingSince.has_value(); }
 
   // The deadline of the phase the transfer is in; sets `timedOut` when it has passed.
   Clock::time_point Check(Clock::time_point now, std::string& timedOut) {
@@ -210,7 +211,7 @@ TransferOutcome RunTransfer(const CurlLibrary& curl, CURLM* holder, CURL* easy, 
   if (gate) gate->SetWake(nullptr);
   // Ended before its connection stood: removing it would wait for a name lookup that may still
   // run for as long as the system's resolver tries.
-  if (!done && !watch.tcpStanding()) {
+  if (!done && !watch.connectionStood()) {
     outcome.abandoned = true;
     return outcome;
   }
