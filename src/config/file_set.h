@@ -20,8 +20,9 @@ struct FileContent {
 // and only when all of them were written renames them into place, in order. On a failure the
 // temporary files are removed, the files in place stay as they were, and the error reads
 // "<operation> <path>: <system text>". Once all are in place, the temporary files of these
-// files that ended processes left behind are removed (config/temporary_files.h). A request to stop that arrives meanwhile takes effect
-// once every file is in place or removed (support/interruptions.h).
+// files that ended processes left behind are removed (config/temporary_files.h). A request to
+// stop that arrives meanwhile takes effect once every file is in place or removed
+// (support/interruptions.h).
 MaybeError ReplaceFiles(const std::vector<FileContent>& files);
 
 }  // namespace qc
