@@ -6,6 +6,7 @@
 #include "commands/info_replies.h"
 #include "fuzz_input.h"
 #include "support/json.h"
+#include "support/memory_budget.h"
 
 namespace {
 
@@ -53,8 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(doc.has_value() || !error.empty(), "a refused body has a message");
   if (doc) checkDocument(*doc);
 
-  std::vector<qc::GroupInfo> groups = qc::DecodeGroupList(body);
-  require(groups.size() == (doc && doc->is_array() ? doc->size() : 0), "one group per list element");
+  size_t groups = 0;
+  qc::MemoryBudget budget = qc::MemoryBudget::ForReply(body.size());
+  qc::ForEachGroup(body, budget, [&](const qc::GroupInfo&) { ++groups; });
+  require(groups == (doc && doc->is_array() ? doc->size() : 0), "one group per list element");
 
   qc::Result<std::vector<qc::InstanceInfo>> instances = qc::DecodeInstances(body);
   bool instancesShape = doc && (doc->is_null() || doc->is_array());
