@@ -454,7 +454,8 @@ std::optional<SortedJson> ParseObject(std::string_view text) {
   const std::string_view input = readable(text, clean, budget);
   ElementReader sax(budget, nullptr);
   if (!saxParse(input, sax) || sax.failed || sax.type != "object") return std::nullopt;
-  return Parse(text);
+  // The text already made readable: invalid UTF-8 is replaced once, not twice.
+  return Parse(input);
 }
 
 std::optional<SortedJson> ParseNestedAtMost(std::string_view text, size_t maxDepth, std::string* error) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/connection_pool.h"
@@ -65,6 +66,41 @@ HttpRequest serviceRequest(const TlsTestServer& server, const std::string& path 
   r.clientKeyPem = pki().client.keyPem;
   return r;
 }
+
+// A request sent on a thread of its own and held back by its gate once its connection stands.
+// Leaving closes the gate and waits for the thread, also after a failed assertion.
+class HeldExchange {
+ public:
+  explicit HeldExchange(HttpRequest request) : request_(std::move(request)) {
+    request_.gate = &gate_;
+    transfer_ = std::thread([this] { result_ = SendHttp(request_); });
+  }
+  ~HeldExchange() {
+    gate_.Close();
+    if (transfer_.joinable()) transfer_.join();
+  }
+  HeldExchange(const HeldExchange&) = delete;
+  HeldExchange& operator=(const HeldExchange&) = delete;
+
+  // Waits (bounded) until the connection stands and the request waits at the gate.
+  bool WaitUntilHeld() {
+    for (int i = 0; i < 10000 && !gate_.WaitingSince(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return gate_.WaitingSince().has_value();
+  }
+  // Opens (or closes) the gate and gives the exchange's result.
+  Result<HttpResponse> Finish(bool open) {
+    if (open) gate_.Open();
+    else gate_.Close();
+    transfer_.join();
+    return result_;
+  }
+
+ private:
+  HttpRequest request_;
+  TransferGate gate_;
+  Result<HttpResponse> result_;
+  std::thread transfer_;
+};
 
 std::string headerValue(const HttpResponse& response, const std::string& name) {
   for (const auto& [n, v] : response.headers)
@@ -150,18 +186,11 @@ TEST(HttpClientTest, HeldRequestIsSentOnlyWhenItsGateOpens) {
   for (bool open : {true, false}) {
     SCOPED_TRACE(open ? "opened" : "closed");
     TlsTestServer server(pki().server, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", pki().ca.certPem());
-    TransferGate gate;
-    HttpRequest request = serviceRequest(server);
-    request.gate = &gate;
-    Result<HttpResponse> result;
-    std::thread transfer([&] { result = SendHttp(request); });
-    for (int i = 0; i < 10000 && !gate.WaitingSince(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(gate.WaitingSince()) << "the connection did not come to stand";
+    HeldExchange held(serviceRequest(server));
+    ASSERT_TRUE(held.WaitUntilHeld()) << "the connection did not come to stand";
     EXPECT_EQ(server.connections(), 1);
     EXPECT_TRUE(server.requests().empty());
-    if (open) gate.Open();
-    else gate.Close();
-    transfer.join();
+    const Result<HttpResponse> result = held.Finish(open);
     if (open) {
       ASSERT_TRUE(result.ok()) << result.error->message;
       EXPECT_EQ(result.value.body, "ok");
@@ -178,16 +207,10 @@ TEST(HttpClientTest, HeldRequestIsNotSentOverAConnectionTheServerDropped) {
   TlsTestServerOptions options{pki().ca.certPem(), 0, "", false};
   options.closeIdleAfterMs = 100;
   TlsTestServer server(pki().server, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", options);
-  TransferGate gate;
-  HttpRequest request = serviceRequest(server);
-  request.gate = &gate;
-  Result<HttpResponse> result;
-  std::thread transfer([&] { result = SendHttp(request); });
-  for (int i = 0; i < 10000 && !gate.WaitingSince(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(gate.WaitingSince()) << "the connection did not come to stand";
+  HeldExchange held(serviceRequest(server));
+  ASSERT_TRUE(held.WaitUntilHeld()) << "the connection did not come to stand";
   std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the server has closed it by now
-  gate.Open();
-  transfer.join();
+  const Result<HttpResponse> result = held.Finish(true);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error->kind, kStaleConnection) << result.error->message;
   EXPECT_TRUE(server.requests().empty());
