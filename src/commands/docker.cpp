@@ -48,9 +48,12 @@ void passThrough(CommandContext& ctx) {
   TraceLine(ctx.trace, "Current in args", {withPrefix});
 
   const ProcessResult run = RunDockerPassThrough(arguments);
-  if (run.started && run.exitStatus == 0) return;
-  if (run.started && run.exitStatus == 1) throw UnsupportedCommand();
-  throw CommandFailure::Failed("Docker was not found.");
+  if (!run.started) throw CommandFailure::Failed("Docker was not found.");
+  if (run.signal != 0) throw CommandFailure::Failed(Textf("The Docker CLI was ended by signal %d.", {run.signal}));
+  if (run.exitStatus == 0) return;
+  if (run.exitStatus == 1) throw UnsupportedCommand();
+  // Docker ran and said why on the output the user saw; its status tells the rest.
+  throw CommandFailure::Failed(Textf("The Docker CLI ended with exit status %d.", {run.exitStatus}));
 }
 
 // A command word of the Docker CLI: listed with "(Docker)" where the Docker CLI's own help

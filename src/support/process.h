@@ -40,6 +40,7 @@ struct ProcessResult {
   bool started = false;
   std::string startError;  // the system's message when the program could not start
   int exitStatus = -1;     // exit status, or 128+signal when killed by a signal
+  int signal = 0;          // the signal that ended the program; 0 when it exited (always on Windows)
   std::string output;      // captured output
   bool outputCut = false;  // the output went beyond the capture limit; `output` holds its start
   bool timedOut = false;   // killed when its time limit ran out

@@ -198,33 +198,38 @@ bool exchange(Fd& in, const std::string& input, Fd& out, std::string& collected,
   return false;
 }
 
-int statusOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+// Sets the result's exit status (128+signal for a killed program, as shells show it) and the
+// signal from what waitpid reported.
+void noteEnd(int status, ProcessResult& result) {
+  if (WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+    result.exitStatus = 128 + result.signal;
+  }
 }
 
-int waitFor(pid_t pid) {
+void waitFor(pid_t pid, ProcessResult& result) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) return;
   }
-  return statusOf(status);
+  noteEnd(status, result);
 }
 
-// Waits for the program until `deadline`, then kills it. Sets `timedOut` when it was killed.
-int waitUntil(pid_t pid, const Clock::time_point& deadline, bool& timedOut) {
+// Waits for the program until `deadline`, then kills it and notes that it timed out.
+void waitUntil(pid_t pid, const Clock::time_point& deadline, ProcessResult& result) {
   for (;;) {
     int status = 0;
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return statusOf(status);
-    if (done < 0 && errno != EINTR) return -1;
+    if (done == pid) return noteEnd(status, result);
+    if (done < 0 && errno != EINTR) return;
     if (Clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ::kill(pid, SIGKILL);
-  timedOut = true;
-  return waitFor(pid);
+  result.timedOut = true;
+  waitFor(pid, result);
 }
 
 }  // namespace
@@ -282,7 +287,11 @@ void Run(const std::string& program, const std::vector<std::string>& argv, const
   output.read.reset();
   // Nothing more is wanted of a program that wrote beyond the limit, and it may never stop.
   if (result.outputCut) ::kill(pid, SIGKILL);
-  result.exitStatus = deadline ? waitUntil(pid, *deadline, result.timedOut) : waitFor(pid);
+  if (deadline) {
+    waitUntil(pid, *deadline, result);
+  } else {
+    waitFor(pid, result);
+  }
 }
 
 }  // namespace qc::process_platform

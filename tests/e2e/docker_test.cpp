@@ -66,8 +66,8 @@ TEST(DockerPassThroughTest, ExitStatusesAndOutputs) {
   } cases[] = {
       {0, 0, ""},
       {1, 1, kNotSupported},
-      {2, 1, "FAILED\nDocker was not found.\n"},
-      {125, 1, "FAILED\nDocker was not found.\n"},
+      {2, 1, "FAILED\nThe Docker CLI ended with exit status 2.\n"},
+      {125, 1, "FAILED\nThe Docker CLI ended with exit status 125.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dockerStatus);
@@ -81,6 +81,17 @@ TEST(DockerPassThroughTest, ExitStatusesAndOutputs) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(docker.input(), "typed input\n");
   }
+}
+
+// A Docker CLI that a signal ended ran: it is not reported as missing.
+TEST(DockerPassThroughTest, DockerEndedBySignalIsToldAsSuch) {
+  E2E_SKIP_ON_WINDOWS_BUILD("Windows programs are not ended by POSIX signals");
+  World w;
+  prepare(w);
+  w.addScript("docker", "echo started\nkill -TERM $$\n");
+  RunResult r = w.run({"ps"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "started\nFAILED\nThe Docker CLI was ended by signal 15.\n");
 }
 
 TEST(DockerPassThroughTest, MissingDockerOrCertificatesRunNothing) {

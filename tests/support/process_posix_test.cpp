@@ -178,12 +178,16 @@ TEST(RunProcess, ReportsExitStatusAndSignals) {
   struct Case {
     std::string script;
     int want;
+    int signal;
   };
-  const Case cases[] = {{"exit 0", 0}, {"exit 1", 1}, {"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", 128 + 15}};
+  // A program that exits with 143 is told apart from one ended by SIGTERM.
+  const Case cases[] = {{"exit 0", 0, 0},     {"exit 1", 1, 0},     {"exit 3", 3, 0},
+                        {"exit 255", 255, 0}, {"exit 143", 143, 0}, {"kill -TERM $$", 128 + 15, 15}};
   for (const Case& c : cases) {
     ProcessResult r = RunProcess({"sh", "-c", c.script}, capture(StreamMode::Discard, StreamMode::Discard));
     EXPECT_TRUE(r.started);
     EXPECT_EQ(r.exitStatus, c.want) << c.script;
+    EXPECT_EQ(r.signal, c.signal) << c.script;
   }
 }
 
