@@ -91,19 +91,21 @@ std::string VersionFileBuildText(std::string_view body) {
   return std::string(body.substr(first, last - first + 1));
 }
 
-int64_t ParseBuildNumber(std::string_view buildText) {
+int64_t ParseBuildNumber(std::string_view buildText) { return BuildNumberOf(buildText).value_or(0); }
+
+std::optional<int64_t> BuildNumberOf(std::string_view buildText) {
   std::string_view digits = buildText;
   bool negative = false;
   if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
     negative = digits.front() == '-';
     digits.remove_prefix(1);
   }
-  if (digits.empty()) return 0;
+  if (digits.empty()) return std::nullopt;
   // Accumulated towards the sign so the smallest value is reachable; saturates at both ends.
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   int64_t value = 0;
   for (char c : digits) {
-    if (!isDigit(c)) return 0;
+    if (!isDigit(c)) return std::nullopt;
     int digit = c - '0';
     if (negative) value = value < (kMin + digit) / 10 ? kMin : value * 10 - digit;
     else value = value > (kInt64Max - digit) / 10 ? kInt64Max : value * 10 + digit;
@@ -113,8 +115,30 @@ int64_t ParseBuildNumber(std::string_view buildText) {
 
 namespace {
 
-// The version file's text as "curl" fetched it; empty for no usable answer.
-std::string fetchVersionFile() {
+// What "curl" brought of the version file: its text, or why there is no usable answer.
+struct VersionFile {
+  std::string body;
+  std::string failure;  // empty when `body` is the file's text
+};
+
+// Why curl failed, in words, for the exit statuses a user meets offline or behind a proxy.
+std::string curlFailure(int status) {
+  const char* reason = nullptr;
+  switch (status) {
+    case 5: reason = "the proxy's name could not be resolved"; break;
+    case 6: reason = "the host name could not be resolved"; break;
+    case 7: reason = "no connection could be made"; break;
+    case 22: reason = "the server answered with an error status"; break;
+    case 28: reason = "the transfer timed out"; break;
+    case 35: reason = "the TLS handshake failed"; break;
+    case 60: reason = "the server's certificate is not trusted"; break;
+    default: break;
+  }
+  std::string text = Textf("curl ended with exit status %d", {status});
+  return reason ? text + " (" + reason + ")" : text;
+}
+
+VersionFile fetchVersionFile() {
   ProcessOptions options;
   options.in = StreamMode::Discard;
   options.out = StreamMode::Capture;
@@ -124,35 +148,64 @@ std::string fetchVersionFile() {
   options.timeLimit = CurrentTimeLimits().versionFetch;
   ProcessResult fetched = RunProcess({"curl", settings::kVersionFileUrl}, options);
   // No curl, no network, an error page, no answer in time or anything longer than a version
-  // file leave the build unknown, which counts as current.
-  const bool usable = fetched.started && !fetched.timedOut && fetched.exitStatus == 0 && !fetched.outputCut;
-  return usable ? std::move(fetched.output) : std::string();
+  // file are no answer.
+  if (!fetched.started) return {"", "curl could not be run: " + fetched.startError};
+  if (fetched.timedOut) {
+    return {"", Textf("curl got no answer within %s", {DurationText(*options.timeLimit)})};
+  }
+  if (fetched.outputCut) return {"", Textf("the version file is larger than %d bytes", {static_cast<int>(kVersionFileLimit)})};
+  if (fetched.exitStatus != 0) return {"", curlFailure(fetched.exitStatus)};
+  return {std::move(fetched.output), ""};
 }
 
-// Traces the build number of `body`, compares it and tells the user of a newer build.
-bool compareBuild(const std::string& body, const VersionType& running, UI& ui, Printer& trace) {
-  std::string buildText = VersionFileBuildText(body);
+// The build number of a fetched version file, traced as text and as a number (0 when there is none).
+std::optional<int64_t> tracedBuild(const VersionFile& file, Printer& trace) {
+  const std::string buildText = VersionFileBuildText(file.body);
   TraceLine(trace, "Build Num(str)", {buildText});
-  int64_t build = ParseBuildNumber(buildText);
-  TraceLine(trace, "Build Num(int)", {static_cast<long long>(build)});
+  const std::optional<int64_t> build = file.failure.empty() ? BuildNumberOf(buildText) : std::nullopt;
+  TraceLine(trace, "Build Num(int)", {static_cast<long long>(build.value_or(0))});
+  return build;
+}
 
+// Compares `build` with the running version and tells the user of a newer build; true when
+// the plug-in is current.
+bool compareBuild(int64_t build, const VersionType& running, UI& ui) {
   if (IsNewVersion(running, 0, 8, build, ui)) return true;
   ui.Prompt(Textf(
       "Version %s.%s.%s of the plug-in is available for you to install.\nRun \"%s update\" command to update your "
       "plug-in to the current version.\nYou can review the documentation to see the changes that are included in "
       "the new version.",
-      {"0", "8", buildText, "halcyra qc"}));
+      {"0", "8", static_cast<long long>(build), "halcyra qc"}));
   ui.Say(std::string(settings::kVersionDocUrl) + "\n");
   return false;
 }
 
+constexpr const char* kNotFound = "The latest version of the plug-in could not be found";
+// A file text this short is shown when it holds no build number; a longer one is no version file.
+constexpr size_t kShownFileText = 64;
+
 }  // namespace
 
 bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace) {
-  return compareBuild(fetchVersionFile(), running, ui, trace);
+  const VersionFile file = fetchVersionFile();
+  const std::optional<int64_t> build = tracedBuild(file, trace);
+  if (!file.failure.empty()) throw CommandFailure::Failed(Textf("%s: %s.", {kNotFound, file.failure}));
+  if (!build) {
+    if (file.body.empty() || file.body.size() > kShownFileText) {
+      throw CommandFailure::Failed(Textf("%s: the version file holds no build number.", {kNotFound}));
+    }
+    throw CommandFailure::Failed(Textf("%s: the version file holds no build number: %q.", {kNotFound, file.body}));
+  }
+  return compareBuild(*build, running, ui);
 }
 
-NewestBuildFetch::NewestBuildFetch() { thread_ = std::thread([this] { body_ = fetchVersionFile(); }); }
+NewestBuildFetch::NewestBuildFetch() {
+  thread_ = std::thread([this] {
+    VersionFile file = fetchVersionFile();
+    body_ = std::move(file.body);
+    failure_ = std::move(file.failure);
+  });
+}
 
 NewestBuildFetch::~NewestBuildFetch() {
   if (thread_.joinable()) thread_.join();
@@ -162,7 +215,9 @@ bool NewestBuildFetch::Finish(const VersionType& running, UI& ui, Printer& trace
   if (current_) return *current_;
   if (thread_.joinable()) thread_.join();
   current_ = true;  // a failure to tell the user below is not told twice
-  current_ = compareBuild(body_, running, ui, trace);
+  // No answer and no build number count as current: this check never holds a command up.
+  const std::optional<int64_t> build = tracedBuild({body_, failure_}, trace);
+  if (build) current_ = compareBuild(*build, running, ui);
   return *current_;
 }
 

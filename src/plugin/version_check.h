@@ -26,14 +26,16 @@ bool CfVersionAccepted(std::string_view cfOutput);
 bool IsNewVersion(const VersionType& running, int64_t reqMajor, int64_t reqMinor, int64_t reqBuild, UI& ui);
 
 // Fetches the published version file with "curl" and compares its build number with the
-// running version's. True when the plug-in is current (or the build is unknown); otherwise
-// tells the user which version is available and where to read about it, and returns false.
+// running version's. True when the plug-in is current; otherwise tells the user which version
+// is available and where to read about it, and returns false. Ends the command with a failure
+// that says why when the file could not be fetched or holds no build number.
 bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace);
 
 // The same check in two steps, so that a command's requests can travel while "curl" runs: the
 // fetch starts on a thread of its own when the object is made, and Finish waits for it, then
-// traces, compares and tells the user exactly as NewestBuildCheck does. Finish does its work
-// once; later calls return the first call's answer. The destructor waits for the fetch.
+// traces, compares and tells the user as NewestBuildCheck does, except that no answer or no
+// build number count as current, silently. Finish does its work once; later calls return the
+// first call's answer. The destructor waits for the fetch.
 class NewestBuildFetch {
  public:
   NewestBuildFetch();
@@ -44,14 +46,17 @@ class NewestBuildFetch {
   bool Finish(const VersionType& running, UI& ui, Printer& trace);
 
  private:
-  std::string body_;  // the version file's text, empty when there is no usable answer
+  std::string body_;     // the version file's text, empty when there is no usable answer
+  std::string failure_;  // why there is no usable answer
   std::optional<bool> current_;
   std::thread thread_;  // last: starts once the members it writes exist
 };
 
 // The build number of the version file's text: newlines trimmed from both ends, then a decimal
 // integer with an optional sign (saturated to the 64-bit range); 0 for anything else.
+// BuildNumberOf says when the text holds no number; ParseBuildNumber reads that as 0.
 std::string VersionFileBuildText(std::string_view body);
+std::optional<int64_t> BuildNumberOf(std::string_view buildText);
 int64_t ParseBuildNumber(std::string_view buildText);
 
 }  // namespace qc

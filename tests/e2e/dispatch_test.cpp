@@ -74,6 +74,7 @@ TEST_F(Dispatch, GuardsStopCommandsWithoutEndpointOrLogin) {
 TEST_F(Dispatch, HelpAndUpdateNeedNoLogin) {
   World loggedOut;
   loggedOut.addCfScript();
+  loggedOut.addScript("curl", "echo 500\n");  // a version file naming the running build
   RunResult r = loggedOut.run({"update"});
   EXPECT_EQ(r.out, "You are using the latest version of the plug-in.\n");
   EXPECT_EQ(r.status, 0);
@@ -278,6 +279,30 @@ TEST_F(Dispatch, AcceptedCommandsReachTheirHandler) {
     EXPECT_NE(r.err.find("[https://127.0.0.1:8443/v3" + c.path + "]"), std::string::npos)
         << "status " << r.status << "\n" << r.out << r.err;
   }
+}
+
+// The verbose switch traces the run itself on standard error, as HALCYRA_TRACE=true does:
+// standard output stays the same and the token stays hidden. A trace already going to a file
+// keeps going there.
+TEST_F(Dispatch, VerboseSwitchTracesTheRunOnStandardError) {
+  Sim sim(world);
+  ASSERT_EQ(sim.init().status, 0);
+  const RunResult plain = world.run({"group", "list"});
+  EXPECT_EQ(plain.err, "");
+  for (const char* flag : {"-v", "--verbose"}) {
+    SCOPED_TRACE(flag);
+    const RunResult verbose = world.run({"group", flag, "list"});
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_EQ(verbose.out, plain.out);
+    EXPECT_NE(verbose.err.find("[https://127.0.0.1:8443/v3/containers/groups]"), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("X-Auth-Token:[[PRIVATE DATA HIDDEN]]"), std::string::npos) << verbose.err;
+    EXPECT_EQ(verbose.err.find("test-token"), std::string::npos) << verbose.err;
+  }
+
+  const std::string file = world.root() + "/trace.log";
+  const RunResult toFile = world.run({"group", "-v", "list"}, {{"HALCYRA_TRACE", file}});
+  EXPECT_EQ(toFile.err, "");
+  EXPECT_NE(world.readFile(file).find("[https://127.0.0.1:8443/v3/containers/groups]"), std::string::npos);
 }
 
 // Without a home directory every command is refused before anything is read or written: the

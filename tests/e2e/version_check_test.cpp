@@ -78,6 +78,7 @@ TEST(VersionCheck, AcceptsCfVersion6_11_2AndLater) {
     SCOPED_TRACE(c.script);
     World world;
     world.addScript("cf", c.script + "\n");
+    addVersionFile(world, "500\\n");
     RunResult r = world.run({"update"});
     EXPECT_EQ(r.out, c.passes ? kLatest : kCfTooOld);
     EXPECT_EQ(r.status, c.passes ? 0 : 1);
@@ -116,10 +117,6 @@ TEST(VersionCheck, NewerBuildIsAnnouncedAndUpdateExplained) {
       {"\\n\\n600\\n\\n", 0, "600"},
       {"500\\n", 0, ""},
       {"499", 0, ""},
-      {"501\\r\\n", 0, ""},  // the carriage return spoils the number
-      {"", 0, ""},
-      {"<html>not found</html>", 0, ""},
-      {"501\\n", 22, ""},  // a failed transfer is no answer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -133,14 +130,64 @@ TEST(VersionCheck, NewerBuildIsAnnouncedAndUpdateExplained) {
   }
 }
 
-TEST(VersionCheck, VersionFetchThatOutlivesItsLimitIsEndedAndCountsAsNoAnswer) {
+// update asked for the newest build: no answer, or no build number in it, is a failure that
+// says why, never "the latest version".
+TEST(VersionCheck, UpdateSaysWhyTheLatestVersionCouldNotBeFound) {
+  const std::string kNotFound = "FAILED\nThe latest version of the plug-in could not be found: ";
+  struct Case {
+    std::string body;
+    int curlStatus;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"501\\n", 6, "curl ended with exit status 6 (the host name could not be resolved)."},
+      {"501\\n", 22, "curl ended with exit status 22 (the server answered with an error status)."},
+      {"501\\n", 99, "curl ended with exit status 99."},
+      {"", 0, "the version file holds no build number."},
+      {"\\n\\n", 0, "the version file holds no build number: \"\\n\\n\"."},
+      {"abc", 0, "the version file holds no build number: \"abc\"."},
+      {" 501", 0, "the version file holds no build number: \" 501\"."},
+      {"501 ", 0, "the version file holds no build number: \"501 \"."},
+      {"5.0.1", 0, "the version file holds no build number: \"5.0.1\"."},
+      {"501\\r\\n", 0, "the version file holds no build number: \"501\\r\\n\"."},
+      {"<html>" + std::string(100, 'x') + "</html>", 0, "the version file holds no build number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body + " / " + std::to_string(c.curlStatus));
+    World world;
+    world.addCfScript();
+    addVersionFile(world, c.body, c.curlStatus);
+    RunResult r = world.run({"update"});
+    EXPECT_EQ(r.out, kNotFound + c.why + "\n");
+    EXPECT_EQ(r.status, 1);
+  }
+
+  World world;
+  world.addCfScript();
+  world.addScript("curl", "head -c 5000 /dev/zero | tr '\\0' 9\n");
+  RunResult r = world.run({"update"});
+  EXPECT_EQ(r.out, kNotFound + "the version file is larger than 4096 bytes.\n");
+  EXPECT_EQ(r.status, 1);
+
+  world.removeScript("curl");
+  r = world.run({"update"}, {{"PATH", world.binDir()}});
+  EXPECT_EQ(r.out.rfind(kNotFound + "curl could not be run: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(VersionCheck, VersionFetchThatOutlivesItsLimitIsEnded) {
   World world;
   world.addCfScript();
   // Would announce a newer build, but only after the limit.
   world.addScript("curl", "sleep 5\necho 999\n");
   RunResult r = world.run({"update"}, {{"QC_TEST_TIME_LIMITS", "version-fetch=300"}});
-  EXPECT_EQ(r.out, kLatest);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "FAILED\nThe latest version of the plug-in could not be found: curl got no answer within 300 ms.\n");
+  EXPECT_EQ(r.status, 1);
+  // The silent check before other commands lets the command go on.
+  world.loginCf();
+  r = world.run({"info"}, {{"QC_TEST_TIME_LIMITS", "version-fetch=300"}});
+  EXPECT_EQ(r.out.find("of the plug-in is available"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("could not be found"), std::string::npos) << r.out;
 }
 
 TEST(VersionCheck, BuildNumberIsTraced) {
