@@ -114,6 +114,10 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
     // on the working folder.
     if (UserHomeDir().empty()) throw CommandFailure::Failed(kNoHome);
     Args args = commandLine;
+    // The verbose switch counts only right after the command word. It traces this run from
+    // here on, the version check included, as HALCYRA_TRACE=true would.
+    const bool verbose = args.size() >= 2 && (args[1] == "-v" || args[1] == "--verbose");
+    if (verbose) StartStandardErrorTrace();
     // A command that will talk to the service loads the HTTPS libraries and opens the
     // connections of its first requests while "cf -v" runs, so the loader's work and the
     // network's round trips overlap the check instead of following it.
@@ -127,8 +131,8 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
       throw CommandFailure::Message(Textf("No command given. Use '%s' to see the available commands.",
                                           {CommandColor(std::string(kCommandPrefix) + " help")}));
     }
-    // The verbose switch counts only right after the command word.
-    if (args.size() >= 2 && (args[1] == "-v" || args[1] == "--verbose")) {
+    // The programs the command starts trace too.
+    if (verbose) {
       args.erase(args.begin() + 1);
       SetEnvironmentVariable("HALCYRA_TRACE", "true");
     }

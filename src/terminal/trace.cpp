@@ -83,8 +83,24 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::unique_ptr<Printer>& processLogger() {
-  static std::unique_ptr<Printer> logger;
+// The process-wide logger: passes every record on to the logger chosen at start-up, which the
+// verbose switch may replace once, before other threads trace.
+class ProcessLogger : public Printer {
+ public:
+  void Print(std::initializer_list<FmtArg> v) override { target_->Print(v); }
+  void Printf(std::string_view format, std::initializer_list<FmtArg> v) override { target_->Printf(format, v); }
+  void Println(std::initializer_list<FmtArg> v) override { target_->Println(v); }
+  MaybeError Close() override { return target_->Close(); }
+  bool Records() const override { return target_->Records(); }
+
+  void use(std::unique_ptr<Printer> target) { target_ = std::move(target); }
+
+ private:
+  std::unique_ptr<Printer> target_ = std::make_unique<NullLogger>();
+};
+
+ProcessLogger& processLogger() {
+  static ProcessLogger logger;
   return logger;
 }
 
@@ -111,13 +127,13 @@ std::unique_ptr<Printer> NewLogger(const std::string& halcyraTrace) {
 
 void InitLogger() {
   const char* env = std::getenv("HALCYRA_TRACE");
-  processLogger() = NewLogger(env ? env : "");
+  processLogger().use(NewLogger(env ? env : ""));
 }
 
-Printer& Logger() {
-  static NullLogger discard;
-  auto& logger = processLogger();
-  return logger ? *logger : discard;
+void StartStandardErrorTrace() {
+  if (!processLogger().Records()) processLogger().use(NewStdLogger());
 }
+
+Printer& Logger() { return processLogger(); }
 
 }  // namespace qc

@@ -42,7 +42,11 @@ void TraceLine(Printer& trace, std::string_view title, std::initializer_list<Fmt
 
 // Sets the process-wide logger from the environment; called once at start-up.
 void InitLogger();
-// The process-wide logger; discards until InitLogger has run.
+// Turns the process-wide trace on, to standard error, when HALCYRA_TRACE left it off; a trace
+// already on keeps its destination. Called before any other thread traces.
+void StartStandardErrorTrace();
+// The process-wide logger; discards until InitLogger has run. The same object for the whole
+// run: StartStandardErrorTrace changes where it writes, not which logger callers hold.
 Printer& Logger();
 
 }  // namespace qc

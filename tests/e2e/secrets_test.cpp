@@ -87,6 +87,8 @@ TEST_F(Secrets, NeverLeaveTheirPlace) {
   // The same with the trace on standard error.
   step({"init"}, {{"HALCYRA_TRACE", "true"}});
   step({"group", "create", "--name", "g2", "--bind", "app2", "ns/app"}, {{"API_KEY", kApiKey}, {"HALCYRA_TRACE", "true"}});
+  // And with the verbose switch.
+  step({"group", "-v", "create", "--name", "g3", "--bind", "app3", "ns/app"}, {{"API_KEY", kApiKey}});
   ASSERT_EQ(keys.size(), 2u);
 
   std::vector<std::pair<std::string, std::string>> secrets = {{"access token", kToken}, {"API key", kApiKey}};
