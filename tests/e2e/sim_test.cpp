@@ -1,10 +1,12 @@
 // The simulator itself, driven through curl, openssl and the Docker CLI, and the harness that
 // the other integration tests stand on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "harness.h"
@@ -129,6 +131,26 @@ TEST_F(SimTest, ATakenPortSaysWhyAndWhatToDo) {
     EXPECT_NE(second.err.find("run qc-sim-shell"), std::string::npos) << second.err;
     EXPECT_EQ(second.out.find("ready"), std::string::npos) << second.out;
   }
+}
+
+// Run as a normal user where port 443 needs privileges, qc-sim says so and points to
+// qc-sim-shell, root and the port's option.
+TEST_F(SimTest, APrivilegedPortSaysWhyAndWhatToDo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start qc-sim as another user";
+  if (std::atoi(world.readFile("/proc/sys/net/ipv4/ip_unprivileged_port_start").c_str()) <= 443)
+    GTEST_SKIP() << "port 443 is open to normal users here";
+  std::string stateDir = "/tmp/qc-sim-nobody.XXXXXX";
+  ASSERT_NE(::mkdtemp(stateDir.data()), nullptr);
+  ASSERT_EQ(::chmod(stateDir.c_str(), 0777), 0);
+  RunResult r = world.runProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", QC_SIM_BIN,
+                                  "--state-dir", stateDir + "/state", "--api-port", "18443", "--admin-port", "0"});
+  std::filesystem::remove_all(stateDir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("qc-sim: cannot listen on 127.0.0.1:443: Permission denied.\nA normal user may not take port 443 "
+                       "here. Run qc-sim-shell"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("run qc-sim as root, or choose another port with --refresh-port."), std::string::npos) << r.err;
 }
 
 // A wrong call is one line naming the problem and the usage line, not the whole help.
