@@ -102,10 +102,16 @@ std::string defaultStateDir() {
   return std::string(home && *home ? home : ".") + "/.cache/qc-sim";
 }
 
+// The line that follows a wrong option: the short form of the call and where the options are.
+constexpr const char* kUsageLine = "Usage: qc-sim [OPTION]...   (qc-sim --help lists the options)\n";
+
+// One line naming what is wrong, then the usage line; status 2 as for every wrong call.
+ParseOutcome wrongCall(const std::string& problem) { return {std::nullopt, "qc-sim: " + problem + "\n" + kUsageLine, 2}; }
+
 }  // namespace
 
 std::string UsageText() {
-  std::string out = "Usage: qc-sim [options]\n\nA local simulator of the Qel Containers service.\n\nOptions:\n";
+  std::string out = "Usage: qc-sim [OPTION]...\n\nA local simulator of the Qel Containers service.\n\nOptions:\n";
   for (const auto& s : specs()) {
     std::string left = "  " + s.name + (s.arg.empty() ? "" : " " + s.arg);
     if (left.size() < 30) left.resize(30, ' ');
@@ -131,12 +137,12 @@ ParseOutcome ParseOptions(int argc, char** argv) {
     const OptionSpec* option = nullptr;
     for (const auto& s : specs())
       if (s.name == word) option = &s;
-    if (!option) return {std::nullopt, "qc-sim: unknown option " + word + "\n" + UsageText(), 2};
+    if (!option) return wrongCall("unknown option " + word);
     if (!option->arg.empty() && !attached) {
-      if (i + 1 >= argc) return {std::nullopt, "qc-sim: option " + word + " needs " + option->arg + "\n", 2};
+      if (i + 1 >= argc) return wrongCall("option " + word + " needs " + option->arg);
       value = argv[++i];
     }
-    if (!option->apply(opts, value)) return {std::nullopt, "qc-sim: invalid value for " + word + ": " + value + "\n", 2};
+    if (!option->apply(opts, value)) return wrongCall("invalid value for " + word + ": " + value);
   }
   if (opts.stateDir.empty()) opts.stateDir = defaultStateDir();
   return {opts, "", 0};

@@ -22,8 +22,9 @@
 namespace qc::sim {
 namespace {
 
-// Why `host:port` cannot be bound (after the server library refused it without a reason).
-std::string bindProblem(const std::string& host, int port) {
+// Why `host:port` cannot be bound (after the server library refused it without a reason), and
+// what the user can do about it; `option` is the command-line option that sets the port.
+std::string bindProblem(const std::string& host, int port, const std::string& option) {
   addrinfo hints{}, *res = nullptr;
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -33,12 +34,21 @@ std::string bindProblem(const std::string& host, int port) {
   int fd = ::socket(res->ai_family, res->ai_socktype, 0);
   int yes = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  std::string reason = "unknown reason";
-  if (fd < 0) reason = std::strerror(errno);
-  else if (::bind(fd, res->ai_addr, res->ai_addrlen) != 0) reason = std::strerror(errno);
+  int err = 0;
+  if (fd < 0) err = errno;
+  else if (::bind(fd, res->ai_addr, res->ai_addrlen) != 0) err = errno;
   if (fd >= 0) ::close(fd);
   ::freeaddrinfo(res);
-  return reason;
+  if (err == 0) return "unknown reason";
+  const std::string elsewhere = "choose another port with " + option + ".";
+  const std::string shell = "qc-sim-shell, which starts qc-sim in a network namespace of its own";
+  if (err == EACCES)
+    return std::string(std::strerror(err)) + ".\nA normal user may not take port " + std::to_string(port) +
+           " here. Run " + shell + " where the port is allowed, run qc-sim as root, or " + elsewhere;
+  if (err == EADDRINUSE)
+    return std::string(std::strerror(err)) + ".\nAnother program (another qc-sim?) holds port " +
+           std::to_string(port) + ". Stop it, run " + shell + ", or " + elsewhere;
+  return std::strerror(err);
 }
 
 bool setupTls(SSL_CTX& ctx, const CertAuthority& ca, bool requireClientCert) {
@@ -160,13 +170,14 @@ bool Simulator::Bind(std::string& error) {
     httplib::Server* server;
     std::string host;
     int port;
+    std::string option;
   };
-  std::vector<Want> wants = {{m.api.get(), m.opts.listen, m.opts.apiPort},
-                             {m.refresh.get(), m.opts.listen, m.opts.refreshPort}};
-  if (m.admin) wants.push_back({m.admin.get(), "127.0.0.1", m.opts.adminPort});
+  std::vector<Want> wants = {{m.api.get(), m.opts.listen, m.opts.apiPort, "--api-port"},
+                             {m.refresh.get(), m.opts.listen, m.opts.refreshPort, "--refresh-port"}};
+  if (m.admin) wants.push_back({m.admin.get(), "127.0.0.1", m.opts.adminPort, "--admin-port"});
   for (const auto& w : wants) {
     if (!w.server->bind_to_port(w.host, w.port)) {
-      error = "cannot listen on " + w.host + ":" + std::to_string(w.port) + ": " + bindProblem(w.host, w.port);
+      error = "cannot listen on " + w.host + ":" + std::to_string(w.port) + ": " + bindProblem(w.host, w.port, w.option);
       return false;
     }
   }

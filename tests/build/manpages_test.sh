@@ -2,10 +2,10 @@
 # Checks the manual pages against the programs they describe:
 #  - every command of the plug-in's metadata is named in a COMMANDS entry of qel-containers(1);
 #  - every option that `qc-sim --help` lists is named in an OPTIONS entry of qc-sim(1);
-#  - both pages format without a warning of man-db (`man --warnings`), as Debian checks them.
+#  - the pages format without a warning of man-db (`man --warnings`), as Debian checks them.
 # Exit status 77 (skipped) when all but the last could be checked because man is not installed.
 #
-#   manpages_test.sh QEL_CONTAINERS QC_SIM MAN_DIR      (MAN_DIR holds qel-containers.1, qc-sim.1)
+#   manpages_test.sh QEL_CONTAINERS QC_SIM MAN_DIR      (MAN_DIR holds qel-containers.1, qc-sim.1, qc-sim-shell.1)
 set -u
 qc=$1 sim=$2 dir=$3
 failures=0
@@ -42,7 +42,7 @@ if ! command -v man >/dev/null 2>&1; then
   echo "man is not installed: the formatting warnings were not checked" >&2
   exit 77
 fi
-for page in "$dir/qel-containers.1" "$dir/qc-sim.1"; do
+for page in "$dir/qel-containers.1" "$dir/qc-sim.1" "$dir/qc-sim-shell.1"; do
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"
 done

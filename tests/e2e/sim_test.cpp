@@ -1,10 +1,12 @@
 // The simulator itself, driven through curl, openssl and the Docker CLI, and the harness that
 // the other integration tests stand on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "harness.h"
@@ -105,12 +107,69 @@ TEST_F(SimTest, StartsWithItsCaAndReusesTheStoredCertificates) {
   EXPECT_EQ(world.readFile(again.stateDir() + "/server.pem"), server);
 }
 
-TEST_F(SimTest, ATakenPortIsAClearErrorWithStatusOne) {
+// A port held by another program ends qc-sim with status 1, naming the port, the reason and
+// what to do: the option that moves that port, or qc-sim-shell with a network of its own.
+TEST_F(SimTest, ATakenPortSaysWhyAndWhatToDo) {
   Sim sim(world);
-  RunResult second =
-      world.runProgram({QC_SIM_BIN, "--state-dir", world.root() + "/other-state", "--admin-port", "0"});
-  EXPECT_EQ(second.status, 1);
-  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:8443"), std::string::npos) << second.err;
+  struct Case {
+    std::vector<std::string> ports;
+    std::string taken, option;
+  };
+  const std::vector<Case> cases = {
+      {{}, "127.0.0.1:8443", "--api-port"},
+      {{"--api-port", "18443"}, "127.0.0.1:443", "--refresh-port"},
+      {{"--api-port", "18443", "--refresh-port", "10443"}, "127.0.0.1:8444", "--admin-port"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{QC_SIM_BIN, "--state-dir", world.root() + "/other-state"};
+    argv.insert(argv.end(), c.ports.begin(), c.ports.end());
+    RunResult second = world.runProgram(argv);
+    EXPECT_EQ(second.status, 1) << c.taken;
+    EXPECT_NE(second.err.find("qc-sim: cannot listen on " + c.taken + ": Address already in use."), std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("choose another port with " + c.option + "."), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("run qc-sim-shell"), std::string::npos) << second.err;
+    EXPECT_EQ(second.out.find("ready"), std::string::npos) << second.out;
+  }
+}
+
+// Run as a normal user where port 443 needs privileges, qc-sim says so and points to
+// qc-sim-shell, root and the port's option.
+TEST_F(SimTest, APrivilegedPortSaysWhyAndWhatToDo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start qc-sim as another user";
+  if (std::atoi(world.readFile("/proc/sys/net/ipv4/ip_unprivileged_port_start").c_str()) <= 443)
+    GTEST_SKIP() << "port 443 is open to normal users here";
+  std::string stateDir = "/tmp/qc-sim-nobody.XXXXXX";
+  ASSERT_NE(::mkdtemp(stateDir.data()), nullptr);
+  ASSERT_EQ(::chmod(stateDir.c_str(), 0777), 0);
+  RunResult r = world.runProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", QC_SIM_BIN,
+                                  "--state-dir", stateDir + "/state", "--api-port", "18443", "--admin-port", "0"});
+  std::filesystem::remove_all(stateDir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("qc-sim: cannot listen on 127.0.0.1:443: Permission denied.\nA normal user may not take port 443 "
+                       "here. Run qc-sim-shell"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("run qc-sim as root, or choose another port with --refresh-port."), std::string::npos) << r.err;
+}
+
+// A wrong call is one line naming the problem and the usage line, not the whole help.
+TEST_F(SimTest, AWrongOptionIsOneLineAndTheUsageLine) {
+  const std::string usage = "Usage: qc-sim [OPTION]...   (qc-sim --help lists the options)\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-V"}, "qc-sim: unknown option -V\n"},
+      {{"--quiet", "--bogus=1"}, "qc-sim: unknown option --bogus\n"},
+      {{"--api-port"}, "qc-sim: option --api-port needs PORT\n"},
+      {{"--api-port", "70000"}, "qc-sim: invalid value for --api-port: 70000\n"},
+  };
+  for (const auto& [args, problem] : cases) {
+    std::vector<std::string> argv{QC_SIM_BIN, "--state-dir", world.root() + "/wrong-state"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult r = world.runProgram(argv);
+    EXPECT_EQ(r.status, 2) << problem;
+    EXPECT_EQ(r.err, problem + usage);
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 TEST_F(SimTest, VersionIsThePlugInsAndStartsNothing) {
