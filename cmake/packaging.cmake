@@ -23,7 +23,8 @@ set(QC_PACKAGE_CONTACT "Qel Containers maintainers <maintainers@qel-containers.e
 # The Debian revision: the packages' version is the project's version, a dash and this number.
 set(QC_DEBIAN_REVISION 1 CACHE STRING "Debian revision of the packages")
 
-# The files only a Debian package holds (the copyright file and the Debian changelog) are kept
+# The files only a Debian package holds (the copyright file, the Debian changelog and the
+# lintian overrides, each with its reason) are kept
 # out of a plain `cmake --install`: EXCLUDE_FROM_ALL installs them only when CPack asks for
 # their package's component. The changelog is compressed as Debian installs it (gzip -9n: no
 # name or time stamp, so the package is reproducible).
@@ -40,6 +41,9 @@ foreach(_pair "plugin;qel-containers" "simulator;qc-sim")
   list(GET _pair 1 _package)
   install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/copyright ${_qc_debian}/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${_package} COMPONENT ${_component} EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/${_package}.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${_package}
+          COMPONENT ${_component} EXCLUDE_FROM_ALL)
 endforeach()
 
 set(CPACK_GENERATOR DEB)
@@ -77,9 +81,9 @@ set(CPACK_DEBIAN_PLUGIN_DESCRIPTION "containers on the Qel Containers service fr
 The qc plug-in of the Halcyra CLI manages containers on the Qel Containers
 service from the command line: scaling groups, hostname routes, public IP
 addresses, persistent volumes, the private registry namespace, service
-information and container logs. Every other command word (run, ps, images,
-...) is handed to the local Docker CLI, pointed at the service over mutual
-TLS.
+information and container logs. Every other command word (run, ps, images
+and so on) is handed to the local Docker CLI, pointed at the service over
+mutual TLS.
 .
 It needs the Halcyra CLI and a Cloud Foundry CLI (cf 6.11.2 or later) that is
 logged in. The package qc-sim lets you try it without an account.")
