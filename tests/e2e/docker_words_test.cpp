@@ -36,7 +36,7 @@ bool dockerCliInstalled() { return ::access("/usr/local/bin/docker", X_OK) == 0 
 class DockerWordsTest : public InitialisedWorld {
  protected:
   void SetUp() override {
-    if (::e2e::WindowsBuild()) GTEST_SKIP() << "not run against the Windows build: the Docker CLI of this machine is no Windows program";
+    E2E_SKIP_ON_WINDOWS_BUILD("the Docker CLI of this machine is no Windows program");
     if (!dockerCliInstalled()) GTEST_SKIP() << "no Docker CLI in /usr/local/bin or /usr/bin";
     InitialisedWorld::SetUp();
     world.removeScript("docker");  // init's accepting stand-in: the real CLI from here on
@@ -146,6 +146,13 @@ TEST_F(DockerWordsTest, SingleContainerCountsInTheSpaceButInNoGroup) {
   EXPECT_EQ(bind.status, 0) << bind.out;
   std::string id = ok({"inspect", "--format", "{{.Id}}", "solo"});
   EXPECT_EQ(space()["ips"][0]["container"].get<std::string>() + "\n", id);
+
+  // The space's quota holds for single containers as for groups.
+  sim->admin("POST", "/admin/spaces/space-guid", R"({"limits":{"containers":2}})");
+  RunResult over = world.run({"run", "--name", "third", "ubuntu"});
+  EXPECT_NE(over.status, 0);
+  EXPECT_THAT(over.out, HasSubstr("does not fit in the space's quota"));
+  EXPECT_EQ(ok({"ps", "-a", "--format", "{{.Names}}"}), "grp-1\nsolo\n");
 }
 
 TEST_F(DockerWordsTest, UnknownImagesFailWithTheEnginesMessageAndCreateNothing) {
