@@ -2,7 +2,7 @@
 // The caller's space is the one named by its client certificate.
 #include <set>
 
-#include "route_kit.h"
+#include "docker_kit.h"
 
 namespace qc::sim {
 namespace {
@@ -53,19 +53,21 @@ void version(Call& c) {
 
 void info(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
-    long running = 0;
-    std::set<std::string> images;
+    long running = 0, paused = 0;
+    std::set<std::string> images;  // the image store and the images the groups' instances run
+    for (const auto& image : s.docker.images) images.insert(image.id);
     for (const auto& ct : s.containers) {
       running += ct.state == "Running";
-      images.insert(ct.image);
+      paused += ct.state == "Paused";
+      images.insert(ContainerImageId(s, ct, c.sim.opts.regHost));
     }
     long total = static_cast<long>(s.containers.size());
     ReplyJson(c.res, 200,
               {{"ID", "qc-sim"},
                {"Containers", total},
                {"ContainersRunning", running},
-               {"ContainersPaused", 0},
-               {"ContainersStopped", total - running},
+               {"ContainersPaused", paused},
+               {"ContainersStopped", total - running - paused},
                {"Images", static_cast<long>(images.size())},
                {"Driver", "qel"},
                {"DriverStatus", Json::array()},
