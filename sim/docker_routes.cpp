@@ -1,9 +1,8 @@
-// Enough of the Docker Engine API for the Docker CLI's version, info, ps and images over TLS.
+// The Docker Engine API's ping, version and info over TLS.
 // The caller's space is the one named by its client certificate.
-#include <cstdio>
 #include <set>
 
-#include "route_kit.h"
+#include "docker_kit.h"
 
 namespace qc::sim {
 namespace {
@@ -14,19 +13,6 @@ constexpr const char* kMinApiVersion = "1.24";
 }  // namespace
 
 std::string DockerPath(const std::string& path) { return "(?:/v1\\.[0-9]+)?" + path; }
-
-// FNV-1a of the name, widened to 64 hex digits.
-std::string DockerImageId(const std::string& image) {
-  std::string out = "sha256:";
-  std::uint64_t h = 1469598103934665603ULL;
-  for (int round = 0; round < 4; ++round) {
-    for (unsigned char ch : image + std::to_string(round)) h = (h ^ ch) * 1099511628211ULL;
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    out += buf;
-  }
-  return out;
-}
 
 namespace {
 
@@ -67,19 +53,21 @@ void version(Call& c) {
 
 void info(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
-    long running = 0;
-    std::set<std::string> images;
+    long running = 0, paused = 0;
+    std::set<std::string> images;  // the image store and the images the groups' instances run
+    for (const auto& image : s.docker.images) images.insert(image.id);
     for (const auto& ct : s.containers) {
       running += ct.state == "Running";
-      images.insert(ct.image);
+      paused += ct.state == "Paused";
+      images.insert(ContainerImageId(s, ct, c.sim.opts.regHost));
     }
     long total = static_cast<long>(s.containers.size());
     ReplyJson(c.res, 200,
               {{"ID", "qc-sim"},
                {"Containers", total},
                {"ContainersRunning", running},
-               {"ContainersPaused", 0},
-               {"ContainersStopped", total - running},
+               {"ContainersPaused", paused},
+               {"ContainersStopped", total - running - paused},
                {"Images", static_cast<long>(images.size())},
                {"Driver", "qel"},
                {"DriverStatus", Json::array()},
@@ -118,47 +106,6 @@ void info(Call& c) {
   });
 }
 
-void images(Call& c) {
-  c.sim.store.withSpace(c.space, [&](Space& s) {
-    std::set<std::string> seen;
-    Json out = Json::array();
-    for (const auto& ct : s.containers) {
-      if (!seen.insert(ct.image).second) continue;
-      std::string tag = ct.image.find(':', ct.image.rfind('/') + 1) == std::string::npos ? ct.image + ":latest" : ct.image;
-      out.push_back({{"Id", DockerImageId(ct.image)},
-                     {"ParentId", ""},
-                     {"RepoTags", Json::array({tag})},
-                     {"RepoDigests", Json::array()},
-                     {"Created", ct.created},
-                     {"Size", 0},
-                     {"SharedSize", -1},
-                     {"VirtualSize", 0},
-                     {"Labels", Json::object()},
-                     {"Containers", -1}});
-    }
-    ReplyJson(c.res, 200, out);
-  });
-}
-
-void inspectImage(Call& c) {
-  c.sim.store.withSpace(c.space, [&](Space& s) {
-    std::string name = c.param(1);
-    for (const auto& ct : s.containers) {
-      if (ct.image != name && ct.image + ":latest" != name && DockerImageId(ct.image) != name) continue;
-      return ReplyJson(c.res, 200,
-                       {{"Id", DockerImageId(ct.image)},
-                        {"RepoTags", Json::array({ct.image})},
-                        {"RepoDigests", Json::array()},
-                        {"Created", "2024-01-01T00:00:00Z"},
-                        {"Os", "linux"},
-                        {"Architecture", "amd64"},
-                        {"Size", 0},
-                        {"Config", {{"Cmd", Json::array()}, {"Env", Json::array()}}}});
-    }
-    ReplyJson(c.res, 404, {{"message", "No such image: " + name}});
-  });
-}
-
 }  // namespace
 
 std::vector<RouteDef> DockerRoutes() {
@@ -167,8 +114,6 @@ std::vector<RouteDef> DockerRoutes() {
       {"GET", DockerPath("/_ping"), T::Ignored, ping},
       {"GET", DockerPath("/version"), T::Ignored, version},
       {"GET", DockerPath("/info"), T::Ignored, info},
-      {"GET", DockerPath("/images/json"), T::Ignored, images},
-      {"GET", DockerPath("/images/(.+)/json"), T::Ignored, inspectImage},
   };
 }
 

@@ -77,11 +77,12 @@ std::vector<RouteDef> GroupRoutes();
 std::vector<RouteDef> ResourceRoutes();
 std::vector<RouteDef> DockerRoutes();
 std::vector<RouteDef> DockerContainerRoutes();
+std::vector<RouteDef> DockerCreateRoutes();
+std::vector<RouteDef> DockerImageRoutes();
+std::vector<RouteDef> DockerBuildRoutes();
 
 // Docker API paths carry an optional version prefix such as "/v1.41".
 std::string DockerPath(const std::string& path);
-// A stable image identifier made from the image name.
-std::string DockerImageId(const std::string& image);
 std::vector<RouteDef> RefreshRoutes();
 
 }  // namespace qc::sim

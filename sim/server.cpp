@@ -150,7 +150,9 @@ bool Simulator::Prepare(std::string& error) {
       log->Add(name, req, res);
     });
   }
-  for (const auto& table : {GroupRoutes(), ResourceRoutes(), DockerRoutes(), DockerContainerRoutes()}) Register(*m.api, *m.parts, table);
+  for (const auto& table : {GroupRoutes(), ResourceRoutes(), DockerRoutes(), DockerContainerRoutes(), DockerCreateRoutes(),
+                            DockerImageRoutes(), DockerBuildRoutes()})
+    Register(*m.api, *m.parts, table);
   Register(*m.refresh, *m.parts, RefreshRoutes());
   if (m.opts.adminPort != 0) {
     m.admin = std::make_unique<httplib::Server>();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "docker_engine.h"
 #include "options.h"
 
 namespace qc::sim {
@@ -57,6 +58,7 @@ struct Space {
   std::vector<FloatingIp> ips;
   std::vector<Volume> volumes;
   Limits limits;
+  DockerEngine docker;  // images and the settings of containers made through the Docker API
 
   Group* findGroup(const std::string& name);
   // By exact id, exact name, or a unique id prefix of at least four characters.

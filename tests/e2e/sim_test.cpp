@@ -463,8 +463,8 @@ TEST_F(SimTest, DockerCliListsTheSpacesContainersAndImages) {
   RunResult images = run({"images", "--format", "{{.Repository}}:{{.Tag}}"});
   ASSERT_EQ(images.status, 0) << images.err;
   EXPECT_EQ(images.out, "registry.sim.local/ns/web:latest\n");
-  RunResult info = run({"info", "--format", "{{.Containers}} {{.ContainersRunning}}"});
-  EXPECT_EQ(info.out, "2 2\n") << info.err;
+  RunResult info = run({"info", "--format", "{{.Containers}} {{.ContainersRunning}} {{.Images}}"});
+  EXPECT_EQ(info.out, "2 2 1\n") << info.err;
   RunResult version = run({"version", "--format", "{{.Server.APIVersion}}"});
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_FALSE(version.out.empty());
@@ -478,6 +478,10 @@ TEST_F(SimTest, DockerCliListsTheSpacesContainersAndImages) {
   EXPECT_EQ(logs.err, "to err\n");
   EXPECT_EQ(run({"rm", "dock-1"}).status, 1);  // running
   EXPECT_EQ(run({"stop", "dock-1"}).status, 0);
+  EXPECT_EQ(run({"pause", "dock-2"}).status, 0);
+  EXPECT_EQ(run({"info", "--format", "{{.ContainersRunning}} {{.ContainersPaused}} {{.ContainersStopped}}"}).out,
+            "0 1 1\n");
+  EXPECT_EQ(run({"unpause", "dock-2"}).status, 0);
   EXPECT_EQ(run({"ps", "--format", "{{.Names}}"}).out, "dock-2\n");
   EXPECT_EQ(run({"ps", "-a", "--format", "{{.Names}} {{.State}}"}).out, "dock-1 exited\ndock-2 running\n");
   EXPECT_EQ(run({"rm", "dock-1"}).status, 0);

@@ -1,0 +1,34 @@
+#include "docker_kit.h"
+
+#include "image_catalog.h"
+
+namespace qc::sim {
+
+void DockerError(Call& c, int status, const std::string& message) { ReplyJson(c.res, status, {{"message", message}}); }
+
+bool QueryFlag(const Call& c, const char* name) {
+  std::string v = c.req.get_param_value(name);
+  return v == "1" || v == "true" || v == "True";
+}
+
+std::string ContainerImageId(Space& s, const Container& ct, const std::string& regHost) {
+  auto made = s.docker.containers.find(ct.id);
+  if (made != s.docker.containers.end()) return made->second.imageId;
+  if (EngineImage* stored = s.docker.find(ct.image)) return stored->id;
+  ImageRef ref;
+  if (ParseImageRef(ct.image, ref)) {
+    if (const PublicImage* image = FindPublicImage(ref, regHost)) return PublicImageId(*image, ref.tag);
+    return DockerImageId(ref.text());
+  }
+  return DockerImageId(ct.image);
+}
+
+std::string PullDenied(const std::string& repository) {
+  return "pull access denied for " + repository +
+         ", repository does not exist or may require 'docker login': denied: requested access to the resource is "
+         "denied";
+}
+
+std::string StreamLine(const Json& message) { return message.dump() + "\r\n"; }
+
+}  // namespace qc::sim
