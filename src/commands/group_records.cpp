@@ -74,7 +74,9 @@ void ForEachGroup(std::string_view body, MemoryBudget& budget, const std::functi
 MaybeError ForEachInstance(std::string_view body, MemoryBudget& budget,
                            const std::function<void(const InstanceInfo&)>& onInstance) {
   std::optional<std::string> wrongElement;
-  json::ElementsRead read = json::ForEachElement(body, budget, [&](const SortedJson& item) {
+  // One pass: the records of a reply found faulty further on are handed over already, and the
+  // caller shows none of them when an error comes back.
+  json::ElementsRead read = json::ForEachElementUnchecked(body, budget, [&](const SortedJson& item) {
     if (wrongElement) return;
     if (!item.is_object() && !item.is_null()) {
       wrongElement = item.type_name();

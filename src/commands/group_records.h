@@ -65,9 +65,9 @@ struct CreateInfo {
 void ForEachGroup(std::string_view body, MemoryBudget& budget, const std::function<void(const GroupInfo&)>& onGroup);
 
 // The instances reply must be a JSON array (or null) of objects (or nulls); anything else is
-// an error carrying the decoder's message. Each record is handed to `onInstance` as it is read
-// (the reply is checked whole first; records before an element of the wrong type are handed
-// over, none after it), let go of before the next.
+// an error carrying the decoder's message. Each record is handed to `onInstance` as it is read,
+// let go of before the next, in one pass: when an error comes back, records before the fault
+// were handed over, and the caller must show none of them (none after it are handed over).
 MaybeError ForEachInstance(std::string_view body, MemoryBudget& budget,
                            const std::function<void(const InstanceInfo&)>& onInstance);
 

@@ -447,12 +447,15 @@ std::optional<SortedJson> ParseNestedAtMost(std::string_view text, size_t maxDep
                "the document is nested deeper than " + std::to_string(std::min(maxDepth, kMaxDepth)) + " levels");
 }
 
-ElementsRead ForEachElement(std::string_view text, MemoryBudget& budget,
-                            const std::function<void(const SortedJson&)>& onElement) {
+namespace {
+
+ElementsRead forEachElement(std::string_view text, MemoryBudget& budget,
+                            const std::function<void(const SortedJson&)>& onElement, bool checkFirst) {
   ElementsRead read;
   const Readable input = readable(text);
-  // The whole text is checked before anything is handed over.
-  for (const auto* handOver : {static_cast<const std::function<void(const SortedJson&)>*>(nullptr), &onElement}) {
+  using OnElement = const std::function<void(const SortedJson&)>*;
+  const std::initializer_list<OnElement> checkedFirst = {nullptr, &onElement}, handedAtOnce = {&onElement};
+  for (const OnElement handOver : checkFirst ? checkedFirst : handedAtOnce) {
     ElementReader sax(budget, handOver);
     bool ok = saxParse(input, sax);
     if (!ok || sax.failed) {
@@ -465,6 +468,18 @@ ElementsRead ForEachElement(std::string_view text, MemoryBudget& budget,
     if (!read.list) break;
   }
   return read;
+}
+
+}  // namespace
+
+ElementsRead ForEachElement(std::string_view text, MemoryBudget& budget,
+                            const std::function<void(const SortedJson&)>& onElement) {
+  return forEachElement(text, budget, onElement, /*checkFirst=*/true);
+}
+
+ElementsRead ForEachElementUnchecked(std::string_view text, MemoryBudget& budget,
+                                     const std::function<void(const SortedJson&)>& onElement) {
+  return forEachElement(text, budget, onElement, /*checkFirst=*/false);
 }
 
 const SortedJson* Member(const SortedJson& obj, std::string_view key) {

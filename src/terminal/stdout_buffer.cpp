@@ -14,7 +14,7 @@ namespace {
 
 // Held text reaching this size is written; a text of this size or more is not copied into the
 // buffer but written as it is, after what was held.
-constexpr size_t kBlock = 64 * 1024;
+constexpr size_t kBlock = 256 * 1024;
 
 class StdoutBuffer {
  public:

@@ -104,7 +104,7 @@ TEST_F(StdoutBuffer, HeldOutputGoesOutBeforeWhatMustFollowIt) {
 TEST_F(StdoutBuffer, ManyLinesGoOutInBlocksInOrder) {
   SharedOutput out;
   std::string all;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 60000; ++i) {
     const std::string line = "volume-" + std::to_string(i) + "\n";
     WriteStdout(line);
     all += line;
@@ -112,9 +112,9 @@ TEST_F(StdoutBuffer, ManyLinesGoOutInBlocksInOrder) {
   const std::string early = out.text();
   EXPECT_GT(early.size(), 0u) << "a full block is written without waiting for the end";
   EXPECT_LT(early.size(), all.size()) << "the last lines are still held";
-  EXPECT_EQ(early, all.substr(0, early.size()));
-  WriteStdout(std::string(100000, 'x'));  // larger than a block: written at once, after what was held
-  EXPECT_EQ(out.text(), all + std::string(100000, 'x'));
+  EXPECT_TRUE(early == all.substr(0, early.size())) << "the lines written are the first ones, in order";
+  WriteStdout(std::string(300000, 'x'));  // larger than a block: written at once, after what was held
+  EXPECT_TRUE(out.text() == all + std::string(300000, 'x')) << "out of order or incomplete";
 }
 
 TEST_F(StdoutBuffer, OnATerminalEachWriteGoesOutAtOnce) {
