@@ -67,8 +67,10 @@ void dumpSpace(SimParts& sim, const httplib::Request& req, httplib::Response& re
   sim.store.withSpace(req.matches[1].str(), [&](Space& s) {
     Json groups = Json::array(), containers = Json::array(), ips = Json::array(), volumes = Json::array();
     for (const auto& g : s.groups) groups.push_back(g.toJson());
+    const auto publicIps = s.publicIps();
     for (const auto& c : s.containers) {
-      Json j = c.toJson(s.publicIpOf(c.id));
+      auto ip = publicIps.find(c.id);
+      Json j = c.toJson(ip == publicIps.end() ? std::string() : ip->second);
       j["Logs"] = {{"stdout", c.stdoutLog}, {"stderr", c.stderrLog}};
       containers.push_back(j);
     }
@@ -86,7 +88,11 @@ void dumpSpace(SimParts& sim, const httplib::Request& req, httplib::Response& re
 }
 
 // Seeds a space: {"namespace": TEXT|null, "limits": {...}, "volumes": [NAME...],
-// "ips": [{"address": A, "container": REF}...], "logs": {REF: {"stdout": T, "stderr": T}}}.
+// "groups": [{"name": N, "image": I, "instances": K}...],
+// "ips": [{"address": A, "container": REF}...],
+// "logs": {REF: {"stdout": T, "stderr": T, "stdout_bytes": BYTES}}}. Groups are made as they
+// are without the quota check, with K instances (default 0); "stdout_bytes" makes the
+// standard-output log a generated text of that size, made as it is sent.
 void seedSpace(SimParts& sim, const httplib::Request& req, httplib::Response& res) {
   Json body;
   if (!parseJson(req, res, body)) return;
@@ -104,10 +110,22 @@ void seedSpace(SimParts& sim, const httplib::Request& req, httplib::Response& re
       s.limits.vcpu = l.value("vcpu", s.limits.vcpu);
     }
     Json volumes = MemberOr(body, "volumes", Json::array()), ips = MemberOr(body, "ips", Json::array()),
-         logs = MemberOr(body, "logs", Json::object());
+         logs = MemberOr(body, "logs", Json::object()), groups = MemberOr(body, "groups", Json::array());
     for (const auto& v : volumes)
       if (v.is_string() && !s.findVolume(v.get<std::string>()))
         s.volumes.push_back({v.get<std::string>(), "/vol/" + s.id + "/" + v.get<std::string>(), NowIso()});
+    for (const auto& each : groups) {
+      Group g;
+      g.name = TextMember(each, "name");
+      g.image = TextMember(each, "image", "seeded-image");
+      if (g.name.empty() || s.findGroup(g.name)) continue;
+      const long count = each.is_object() ? each.value("instances", 0L) : 0L;
+      g.desired = g.max = count;
+      g.id = store.newId(32);
+      g.created = g.updated = NowIso();
+      s.groups.push_back(g);
+      store.addInstances(s, g, count);
+    }
     for (const auto& ip : ips) {
       std::string address = TextMember(ip, "address", store.newPublicIp()), ref = TextMember(ip, "container");
       Container* c = ref.empty() ? nullptr : s.findContainer(ref);
@@ -122,6 +140,8 @@ void seedSpace(SimParts& sim, const httplib::Request& req, httplib::Response& re
       }
       c->stdoutLog = TextMember(each, "stdout", c->stdoutLog);
       c->stderrLog = TextMember(each, "stderr", c->stderrLog);
+      if (each.is_object() && each.contains("stdout_bytes")) c->generatedStdoutBytes = each.value("stdout_bytes", std::int64_t{0});
+      else if (each.is_object() && each.contains("stdout")) c->generatedStdoutBytes = 0;
     }
   });
   if (!problem.empty()) return ReplyError(res, 404, "NOT_FOUND", problem);

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "route_kit.h"
@@ -53,13 +55,42 @@ void cutBody(const httplib::Request& req, httplib::Response& res, const Fault& f
   });
 }
 
+// Sends the body (whole or from its provider) up to byte `pauseAt`, waits `pauseMs`, then
+// sends the rest: a reply whose first bytes arrive well before its end.
+void pauseBody(httplib::Response& res, const Fault& f) {
+  httplib::ContentProvider inner = res.content_provider_;
+  size_t length = res.content_length_;
+  if (!inner) {
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    length = body->size();
+    inner = [body](size_t offset, size_t n, httplib::DataSink& sink) {
+      return sink.write(body->data() + offset, std::min(n, body->size() - offset));
+    };
+  }
+  std::string type = res.get_header_value("Content-Type");
+  if (type.empty()) type = "application/octet-stream";
+  const size_t pauseAt = static_cast<size_t>(f.pauseAt);
+  const auto pause = std::chrono::milliseconds(f.pauseMs);
+  auto paused = std::make_shared<bool>(false);
+  res.body.clear();
+  res.content_provider_ = nullptr;
+  res.headers.erase("Content-Type");
+  res.set_content_provider(length, type, [inner, pauseAt, pause, paused](size_t offset, size_t n, httplib::DataSink& sink) {
+    if (offset >= pauseAt && !*paused) {
+      *paused = true;
+      std::this_thread::sleep_for(pause);
+    }
+    return inner(offset, offset < pauseAt ? std::min(n, pauseAt - offset) : n, sink);
+  });
+}
+
 }  // namespace
 
 Json Fault::toJson() const {
   return {{"id", id},         {"stage", stage}, {"port", port},   {"method", method},     {"path", path},
           {"status", status}, {"body", body},   {"content_type", contentType},
           {"delay_ms", delayMs}, {"count", count}, {"truncate_at", truncateAt},
-          {"reset", reset},   {"drop", drop},   {"hits", hits}};
+          {"reset", reset},   {"drop", drop},   {"pause_at", pauseAt}, {"pause_ms", pauseMs}, {"hits", hits}};
 }
 
 int FaultTable::Add(const Json& rule, std::string& error) {
@@ -81,6 +112,8 @@ int FaultTable::Add(const Json& rule, std::string& error) {
     f.truncateAt = rule.value("truncate_at", -1L);
     f.reset = rule.value("reset", false);
     f.drop = rule.value("drop", false);
+    f.pauseAt = rule.value("pause_at", -1L);
+    f.pauseMs = rule.value("pause_ms", 0L);
   } catch (const Json::exception& e) {
     error = std::string("bad fault member: ") + e.what();
     return 0;
@@ -91,6 +124,7 @@ int FaultTable::Add(const Json& rule, std::string& error) {
   else if (f.status != 0 && (f.status < 100 || f.status > 599)) error = "\"status\" is 0 or 100 to 599";
   else if (f.delayMs < 0 || f.delayMs > 600000) error = "\"delay_ms\" is 0 to 600000";
   else if (f.count < 0) error = "\"count\" is 0 or more";
+  else if (f.pauseMs < 0 || f.pauseMs > 600000) error = "\"pause_ms\" is 0 to 600000";
   if (!error.empty()) return 0;
   std::lock_guard<std::mutex> lock(mu_);
   f.id = nextId_++;
@@ -162,6 +196,7 @@ void InstallFaultHooks(httplib::Server& server, FaultTable& faults, const std::s
   server.set_post_routing_handler([beforeReply](const httplib::Request& req, httplib::Response& res) {
     if (beforeReply) beforeReply(req, res);
     if (current && (current->truncateAt >= 0 || current->reset)) cutBody(req, res, *current);
+    else if (current && current->pauseAt >= 0 && current->pauseMs > 0) pauseBody(res, *current);
     current.reset();
   });
 }

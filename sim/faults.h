@@ -30,6 +30,8 @@ struct Fault {
   long truncateAt = -1;  // bytes of the body sent before the connection is closed
   bool reset = false;    // close with a TCP reset in the middle of the body
   bool drop = false;     // reset the connection before any answer
+  long pauseAt = -1;     // bytes of the body sent before a pause of pauseMs, then the rest
+  long pauseMs = 0;
   int hits = 0;
   Json toJson() const;
 };

@@ -228,8 +228,12 @@ void instances(Call& c) {
     std::string group = c.req.get_param_value("group");
     if (c.req.has_param("group") && !s.findGroup(group)) return notFound(c, "The group '" + group + "'");
     Json out = Json::array();
-    for (const auto& ct : s.containers)
-      if (!c.req.has_param("group") || ct.groupName == group) out.push_back(ct.toJson(s.publicIpOf(ct.id)));
+    const auto publicIps = s.publicIps();
+    for (const auto& ct : s.containers) {
+      if (c.req.has_param("group") && ct.groupName != group) continue;
+      auto ip = publicIps.find(ct.id);
+      out.push_back(ct.toJson(ip == publicIps.end() ? std::string() : ip->second));
+    }
     ReplyJson(c.res, 200, out);
   });
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "log_stream.h"
 #include "route_kit.h"
 
 namespace qc::sim {
@@ -153,13 +154,7 @@ void messages(Call& c) {
   });
 }
 
-void logs(Call& c) {
-  c.sim.store.withSpace(c.space, [&](Space& s) {
-    Container* ct = s.findContainer(c.param(1));
-    if (!ct) return ReplyText(c.res, 404, "No such container: " + c.param(1) + "\n");
-    ReplyText(c.res, 200, c.req.has_param("stderr") ? ct->stderrLog : ct->stdoutLog);
-  });
-}
+void logs(Call& c) { ReplyLog(c, c.param(1), c.req.has_param("stderr")); }
 
 }  // namespace
 

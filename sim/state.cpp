@@ -62,43 +62,30 @@ Json Container::toJson(const std::string& publicIp) const {
           {"VCPU", memory / 64}};
 }
 
-Group* Space::findGroup(const std::string& name) {
-  for (auto& g : groups)
-    if (g.name == name) return &g;
-  return nullptr;
-}
+Group* Space::findGroup(const std::string& name) { return groups.find(name); }
 
 Container* Space::findContainer(const std::string& ref) {
   if (ref.empty()) return nullptr;
-  for (auto& c : containers)
-    if (c.id == ref || c.name == ref) return &c;
+  if (Container* exact = containers.find(ref)) return exact;
   if (ref.size() < 4) return nullptr;
-  Container* found = nullptr;
-  for (auto& c : containers) {
-    if (c.id.rfind(ref, 0) == 0) {
-      if (found) return nullptr;  // ambiguous
-      found = &c;
-    }
-  }
-  return found;
+  return containers.findByPrefix(ref);  // nullptr when ambiguous
 }
 
-FloatingIp* Space::findIp(const std::string& address) {
-  for (auto& ip : ips)
-    if (ip.address == address) return &ip;
-  return nullptr;
-}
+FloatingIp* Space::findIp(const std::string& address) { return ips.find(address); }
 
-Volume* Space::findVolume(const std::string& name) {
-  for (auto& v : volumes)
-    if (v.name == name) return &v;
-  return nullptr;
-}
+Volume* Space::findVolume(const std::string& name) { return volumes.find(name); }
 
 std::string Space::publicIpOf(const std::string& containerId) const {
   for (const auto& ip : ips)
     if (ip.containerId == containerId) return ip.address;
   return "";
+}
+
+std::unordered_map<std::string, std::string> Space::publicIps() const {
+  std::unordered_map<std::string, std::string> byContainer;
+  for (const auto& ip : ips)
+    if (!ip.containerId.empty()) byContainer.emplace(ip.containerId, ip.address);
+  return byContainer;
 }
 
 Json Space::usageJson() const {

@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "docker_engine.h"
+#include "indexed_list.h"
 #include "options.h"
 
 namespace qc::sim {
@@ -39,6 +41,9 @@ struct Container {
   long memory = 256;
   std::vector<long> ports;
   std::string stdoutLog, stderrLog;
+  // When above 0: the standard-output log is a made-up text of this many bytes, made piece by
+  // piece as it is sent (GeneratedLogPiece), so a log of gigabytes is never held.
+  std::int64_t generatedStdoutBytes = 0;
   Json toJson(const std::string& publicIp) const;  // the service's instance record
 };
 
@@ -50,13 +55,32 @@ struct Volume {
   std::string name, hostPath, created;
 };
 
+// The keys each kind of record is looked up by (IndexedList).
+struct GroupKeys {
+  static constexpr bool kSecondary = false;
+  static const std::string& primary(const Group& g) { return g.name; }
+};
+struct ContainerKeys {
+  static constexpr bool kSecondary = true;
+  static const std::string& primary(const Container& c) { return c.id; }
+  static const std::string& secondary(const Container& c) { return c.name; }
+};
+struct IpKeys {
+  static constexpr bool kSecondary = false;
+  static const std::string& primary(const FloatingIp& ip) { return ip.address; }
+};
+struct VolumeKeys {
+  static constexpr bool kSecondary = false;
+  static const std::string& primary(const Volume& v) { return v.name; }
+};
+
 struct Space {
   std::string id;
   std::optional<std::string> ns;
-  std::vector<Group> groups;  // in creation order
-  std::vector<Container> containers;
-  std::vector<FloatingIp> ips;
-  std::vector<Volume> volumes;
+  IndexedList<Group, GroupKeys> groups;  // in creation order
+  IndexedList<Container, ContainerKeys> containers;
+  IndexedList<FloatingIp, IpKeys> ips;
+  IndexedList<Volume, VolumeKeys> volumes;
   Limits limits;
   DockerEngine docker;  // images and the settings of containers made through the Docker API
 
@@ -66,6 +90,9 @@ struct Space {
   FloatingIp* findIp(const std::string& address);
   Volume* findVolume(const std::string& name);
   std::string publicIpOf(const std::string& containerId) const;
+  // Container id -> its public address (the first bound), for listings of many containers:
+  // one pass over the addresses instead of one per container.
+  std::unordered_map<std::string, std::string> publicIps() const;
   Json usageJson() const;
 };
 

@@ -1,6 +1,9 @@
 // Process-wide values, set once before any command runs.
 #include "app/startup.h"
 
+#include <iostream>
+
+#include "support/process.h"
 #include "support/process_setup.h"
 #include "terminal/color.h"
 #include "terminal/console.h"
@@ -16,7 +19,12 @@ void InitProcess() {
   // instead of the signal ending the process half-way through replacing a file.
   IgnoreFileSizeLimitSignal();
   UseBinaryStandardStreams();
+  // Standard output is held in a buffer: programs started and writers of standard error
+  // (std::cerr included, through its tie) first write what it holds.
+  SetBeforeProgramStarts(FlushStdoutQuietly);
+  std::cerr.tie(&StdoutStream());
   TerminalSupportsColors = StdoutIsTerminal();
+  WriteStdoutLineByLine(TerminalSupportsColors);
   StdUI();  // built before the colour decision, as the terminal expects
   InitColorSupport();
   InitLogger();

@@ -74,16 +74,17 @@ void instances(CommandContext& ctx) {
   const std::string path = instancesPath(nameArgument(ctx));
   HttpResponse response = CallService(ctx, "GET", path, 200);
   MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
-  Result<std::vector<InstanceInfo>> decoded = DecodeInstances(response.body, budget);
-  if (decoded.error) throw CommandFailure::Failed(decoded.error->message);
   auto table =
       ctx.ui.MakeTable({"Container Id", "Name", "Group", "Image", "Created", "State", "Private IP", "Port"});
-  for (const InstanceInfo& in : decoded.value) {
+  // Each record becomes its row as it is read; the table is printed only once the whole reply
+  // has been read without a fault.
+  MaybeError failed = ForEachInstance(response.body, budget, [&](const InstanceInfo& in) {
     AddKeptRow(*table, budget,
-           {ServiceText(in.ID), ServiceText(in.Name), ServiceText(in.Group.Name), ServiceText(in.Image),
-            FormatLocalTime(in.Created), ServiceText(in.Containerstate), ServiceText(in.Networksettings.Ipaddress),
-            joinPorts(in.Ports)});
-  }
+               {ServiceText(in.ID), ServiceText(in.Name), ServiceText(in.Group.Name), ServiceText(in.Image),
+                FormatLocalTime(in.Created), ServiceText(in.Containerstate),
+                ServiceText(in.Networksettings.Ipaddress), joinPorts(in.Ports)});
+  });
+  if (failed) throw CommandFailure::Failed(failed->message);
   table->Print();
 }
 

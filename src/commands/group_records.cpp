@@ -71,27 +71,34 @@ void ForEachGroup(std::string_view body, MemoryBudget& budget, const std::functi
   json::ForEachElement(body, budget, [&](const SortedJson& item) { onGroup(groupFrom(item)); });
 }
 
-Result<std::vector<InstanceInfo>> DecodeInstances(std::string_view body, MemoryBudget& budget) {
-  Result<std::vector<InstanceInfo>> result;
+MaybeError ForEachInstance(std::string_view body, MemoryBudget& budget,
+                           const std::function<void(const InstanceInfo&)>& onInstance) {
   std::optional<std::string> wrongElement;
-  json::ElementsRead read = json::ForEachElement(body, budget, [&](const SortedJson& item) {
+  // One pass: the records of a reply found faulty further on are handed over already, and the
+  // caller shows none of them when an error comes back.
+  json::ElementsRead read = json::ForEachElementUnchecked(body, budget, [&](const SortedJson& item) {
     if (wrongElement) return;
     if (!item.is_object() && !item.is_null()) {
       wrongElement = item.type_name();
       return;
     }
-    result.value.push_back(instanceFrom(item));
+    onInstance(instanceFrom(item));
+  });
+  if (!read.ok) return Error(read.error, "invalid_json");
+  if (!read.list && read.type != "null") {
+    return Error("json: cannot decode " + read.type + " into a list of instances", "invalid_json");
+  }
+  if (wrongElement) return Error("json: cannot decode " + *wrongElement + " into an instance", "invalid_json");
+  return std::nullopt;
+}
+
+Result<std::vector<InstanceInfo>> DecodeInstances(std::string_view body, MemoryBudget& budget) {
+  Result<std::vector<InstanceInfo>> result;
+  result.error = ForEachInstance(body, budget, [&](const InstanceInfo& in) {
+    result.value.push_back(in);
     budget.Spend(instanceCost(result.value.back()));
   });
-  if (!read.ok) {
-    result.value.clear();
-    result.error = Error(read.error, "invalid_json");
-  } else if (!read.list && read.type != "null") {
-    result.error = Error("json: cannot decode " + read.type + " into a list of instances", "invalid_json");
-  } else if (wrongElement) {
-    result.value.clear();
-    result.error = Error("json: cannot decode " + *wrongElement + " into an instance", "invalid_json");
-  }
+  if (result.error) result.value.clear();
   return result;
 }
 

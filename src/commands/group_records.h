@@ -65,7 +65,13 @@ struct CreateInfo {
 void ForEachGroup(std::string_view body, MemoryBudget& budget, const std::function<void(const GroupInfo&)>& onGroup);
 
 // The instances reply must be a JSON array (or null) of objects (or nulls); anything else is
-// an error carrying the decoder's message. The records kept are spent from `budget`; without
+// an error carrying the decoder's message. Each record is handed to `onInstance` as it is read,
+// let go of before the next, in one pass: when an error comes back, records before the fault
+// were handed over, and the caller must show none of them (none after it are handed over).
+MaybeError ForEachInstance(std::string_view body, MemoryBudget& budget,
+                           const std::function<void(const InstanceInfo&)>& onInstance);
+
+// The same records kept in a list. The records kept are spent from `budget`; without
 // one, from the budget of a reply of the body's size.
 Result<std::vector<InstanceInfo>> DecodeInstances(std::string_view body, MemoryBudget& budget);
 Result<std::vector<InstanceInfo>> DecodeInstances(std::string_view body);

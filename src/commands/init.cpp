@@ -61,6 +61,7 @@ ServiceCall refreshCall(const HostValues& host, const std::string& url) {
 }
 
 HttpResponse refreshCertificates(const CommandContext& ctx, const ServiceClient& client, const std::string& url) {
+  FlushStdout();  // the progress line is seen while the request waits; unwritable output ends init here
   Result<HttpResponse> sent = client.SendWithTrustedRoots(refreshCall(ctx.host, url));
   if (sent.error) throw CommandFailure::Failed(sent.error->message);
   return std::move(sent.value);
@@ -85,6 +86,7 @@ CommandFailure refreshFailure(const HttpResponse& response) {
 void registryLogin(const CommandContext& ctx, const std::string& regHost) {
   ctx.ui.Ok();
   WriteStdout("\nAuthenticating with registry at host name " + ServiceText(regHost) + "\n");
+  FlushStdout();  // before Docker writes beside it; unwritable output ends init before the login
   DockerOutcome login = DockerLogin("bearer", ctx.host.token + "|" + ctx.host.orgId, regHost);
   if (!login.ok) throw CommandFailure::Failed(Textf(kLoginFailed, {ServiceText(regHost), login.error, login.output}));
   ctx.ui.Ok();
@@ -99,6 +101,7 @@ void showPrivateRepository(const CommandContext& ctx, const ServiceClient& clien
   call.url = url;
   call.headers = LoginHeaders(ctx);
   call.secretHeaders = {"X-Auth-Token"};
+  FlushStdout();
   Result<HttpResponse> sent = client.Send(call);
   if (sent.error) throw CommandFailure::Failed(sent.error->message);
   if (sent.value.code != 200) return;
@@ -181,6 +184,7 @@ void init(CommandContext& ctx) {
   }
 
   ctx.ui.Say("Checking local Docker configuration...");
+  FlushStdout();
   if (DockerDaemonReachable()) {
     registryLogin(ctx, certs.regHost);
     showPrivateRepository(ctx, client, Textf("https://%s:%s/%s/registry/namespaces", {host, port, kApiVersion}),
@@ -195,6 +199,7 @@ void init(CommandContext& ctx) {
   storeSettings(ctx, certs.regHost);
 
   WriteStdout(instructions(host, port, certDir));
+  FlushStdout();
 
   DockerOutcome dockerCheck = DockerCheck(target);
   if (!dockerCheck.ok) throw CommandFailure::Failed(dockerCheck.error);

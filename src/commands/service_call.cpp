@@ -5,6 +5,7 @@
 #include "commands/command_failures.h"
 #include "service/address.h"
 #include "support/url.h"
+#include "terminal/console.h"
 
 namespace qc {
 
@@ -41,6 +42,9 @@ ServiceCall LoginCall(const HostValues& host, const std::string& method, const s
 }
 
 HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call) {
+  // What was printed so far is seen while the request waits for its answer; output that cannot
+  // be written ends the command before the request goes out.
+  FlushStdout();
   Result<HttpResponse> sent = ctx.service->Send(call);
   if (sent.error) throw CommandFailure::Failed(sent.error->message);
   return std::move(sent.value);

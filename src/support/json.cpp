@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/readable_bytes.h"
 #include "support/utf8.h"
 
 namespace qc::json {
@@ -147,24 +148,6 @@ template <class J>
 std::string render(const J& v, int indent) {
   std::string out;
   write(out, v, indent, 0);
-  return out;
-}
-
-// Invalid UTF-8 bytes become U+FFFD so that a reply with a stray byte in a text still reads.
-std::string replaceInvalidUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    char32_t cp;
-    size_t len = DecodeUtf8(text, i, cp);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(text.substr(i, len));
-      i += len;
-    }
-  }
   return out;
 }
 
@@ -411,27 +394,30 @@ bool validUtf8(std::string_view text) {
   return true;
 }
 
-// `text` itself, or when it has invalid UTF-8 a copy that replaces it (spent from `budget`)
-// in `clean`.
-std::string_view readable(std::string_view text, std::string& clean, MemoryBudget& budget) {
-  if (validUtf8(text)) return text;
-  budget.Spend(text.size() + kBlockOverhead);
-  clean = replaceInvalidUtf8(text);
-  return clean;
-}
+// A text to parse, with whether it is valid UTF-8: one that is not is read with its invalid
+// bytes replaced (ReadableBytes), never copied.
+struct Readable {
+  std::string_view text;
+  bool valid;
+};
+
+Readable readable(std::string_view text) { return {text, validUtf8(text)}; }
 
 template <class Sax>
-bool saxParse(std::string_view text, Sax& sax) {
-  return SortedJson::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json,
-                               /*strict=*/true, /*ignore_comments=*/false);
+bool saxParse(const Readable& input, Sax& sax) {
+  if (input.valid) {
+    return SortedJson::sax_parse(input.text.begin(), input.text.end(), &sax, nlohmann::json::input_format_t::json,
+                                 /*strict=*/true, /*ignore_comments=*/false);
+  }
+  return SortedJson::sax_parse(ReadableBytes(input.text, 0), ReadableBytes(input.text, input.text.size()), &sax,
+                               nlohmann::json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/false);
 }
 
 // Parses `text`, refusing documents nested deeper than `maxDepth` with `depthMessage`.
 std::optional<SortedJson> parse(std::string_view text, std::string* error, size_t maxDepth,
                                 std::string depthMessage) {
   MemoryBudget budget = MemoryBudget::ForReply(text.size());
-  std::string clean;
-  const std::string_view input = readable(text, clean, budget);
+  const Readable input = readable(text);
   SortedJson root;
   RecordingParser sax(root, budget, maxDepth, std::move(depthMessage));
   bool ok = saxParse(input, sax);
@@ -450,12 +436,10 @@ std::optional<SortedJson> Parse(std::string_view text, std::string* error) {
 
 std::optional<SortedJson> ParseObject(std::string_view text) {
   MemoryBudget budget = MemoryBudget::ForReply(text.size());
-  std::string clean;
-  const std::string_view input = readable(text, clean, budget);
+  const Readable input = readable(text);
   ElementReader sax(budget, nullptr);
   if (!saxParse(input, sax) || sax.failed || sax.type != "object") return std::nullopt;
-  // The text already made readable: invalid UTF-8 is replaced once, not twice.
-  return Parse(input);
+  return Parse(text);
 }
 
 std::optional<SortedJson> ParseNestedAtMost(std::string_view text, size_t maxDepth, std::string* error) {
@@ -463,13 +447,15 @@ std::optional<SortedJson> ParseNestedAtMost(std::string_view text, size_t maxDep
                "the document is nested deeper than " + std::to_string(std::min(maxDepth, kMaxDepth)) + " levels");
 }
 
-ElementsRead ForEachElement(std::string_view text, MemoryBudget& budget,
-                            const std::function<void(const SortedJson&)>& onElement) {
+namespace {
+
+ElementsRead forEachElement(std::string_view text, MemoryBudget& budget,
+                            const std::function<void(const SortedJson&)>& onElement, bool checkFirst) {
   ElementsRead read;
-  std::string clean;
-  const std::string_view input = readable(text, clean, budget);
-  // The whole text is checked before anything is handed over.
-  for (const auto* handOver : {static_cast<const std::function<void(const SortedJson&)>*>(nullptr), &onElement}) {
+  const Readable input = readable(text);
+  using OnElement = const std::function<void(const SortedJson&)>*;
+  const std::initializer_list<OnElement> checkedFirst = {nullptr, &onElement}, handedAtOnce = {&onElement};
+  for (const OnElement handOver : checkFirst ? checkedFirst : handedAtOnce) {
     ElementReader sax(budget, handOver);
     bool ok = saxParse(input, sax);
     if (!ok || sax.failed) {
@@ -481,8 +467,19 @@ ElementsRead ForEachElement(std::string_view text, MemoryBudget& budget,
     read.type = sax.type;
     if (!read.list) break;
   }
-  if (!clean.empty()) budget.GiveBack(text.size() + kBlockOverhead);  // the copy goes now
   return read;
+}
+
+}  // namespace
+
+ElementsRead ForEachElement(std::string_view text, MemoryBudget& budget,
+                            const std::function<void(const SortedJson&)>& onElement) {
+  return forEachElement(text, budget, onElement, /*checkFirst=*/true);
+}
+
+ElementsRead ForEachElementUnchecked(std::string_view text, MemoryBudget& budget,
+                                     const std::function<void(const SortedJson&)>& onElement) {
+  return forEachElement(text, budget, onElement, /*checkFirst=*/false);
 }
 
 const SortedJson* Member(const SortedJson& obj, std::string_view key) {

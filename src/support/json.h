@@ -64,6 +64,12 @@ struct ElementsRead {
 ElementsRead ForEachElement(std::string_view text, MemoryBudget& budget,
                             const std::function<void(const SortedJson&)>& onElement);
 
+// As ForEachElement in one pass: elements are handed over as the parse reaches them, so a
+// document found invalid further on has had its first elements handed over already. For
+// callers that show nothing of the elements before the whole text has been read.
+ElementsRead ForEachElementUnchecked(std::string_view text, MemoryBudget& budget,
+                                     const std::function<void(const SortedJson&)>& onElement);
+
 // Lenient member look-up on an object; nullptr when absent or when `obj` is not an object.
 const SortedJson* Member(const SortedJson& obj, std::string_view key);
 

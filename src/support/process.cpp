@@ -7,6 +7,13 @@
 #include "support/process_platform.h"
 
 namespace qc {
+namespace {
+
+void (*beforeProgramStarts)() = nullptr;
+
+}  // namespace
+
+void SetBeforeProgramStarts(void (*prepare)()) { beforeProgramStarts = prepare; }
 
 bool FindOnPath(const std::string& name) { return LookPath(name).ok(); }
 
@@ -22,6 +29,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     return result;
   }
 
+  if (beforeProgramStarts) beforeProgramStarts();
   process_platform::Run(program.value, argv, options, result);
   return result;
 }

@@ -48,6 +48,10 @@ struct ProcessResult {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+// Called by RunProcess before each program starts (start-up sets it): output the process still
+// holds must reach the shared descriptors before the program can write to them. Must not raise.
+void SetBeforeProgramStarts(void (*prepare)());
+
 // Whether `name` is found as an executable on PATH.
 bool FindOnPath(const std::string& name);
 

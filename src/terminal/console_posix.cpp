@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "support/failure.h"
 
 namespace qc {
 namespace {
@@ -55,9 +54,11 @@ int writeAll(int fd, std::string_view text) {
 
 bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-bool WriteFd(int fd, std::string_view text) { return writeAll(fd, text) == 0; }
+namespace console_platform {
 
-bool TryWriteStdout(std::string_view text) {
+bool WriteFdNow(int fd, std::string_view text) { return writeAll(fd, text) == 0; }
+
+bool WriteStdoutNow(std::string_view text) {
   if (stdoutError.load() != 0) return false;
   const int err = writeAll(STDOUT_FILENO, text);
   if (err == 0) return true;
@@ -66,18 +67,15 @@ bool TryWriteStdout(std::string_view text) {
   return false;
 }
 
-void WriteStdout(std::string_view text) {
-  if (stdoutError.load() != 0) return;
-  if (!TryWriteStdout(text)) throw CommandFailure::Silent(1);
-}
-
-MaybeError StdoutWriteError() {
+MaybeError StdoutWriteFailure() {
   const int err = stdoutError.load();
   if (err == 0) return std::nullopt;
   return Error(std::string("Could not write to standard output: ") + std::strerror(err));
 }
 
-bool WriteStderr(std::string_view text) { return WriteFd(STDERR_FILENO, text); }
+bool WriteStderrNow(std::string_view text) { return writeAll(STDERR_FILENO, text) == 0; }
+
+}  // namespace console_platform
 
 std::unique_ptr<Console> NewConsole() { return std::make_unique<PosixConsole>(); }
 

@@ -7,7 +7,6 @@
 
 #include <atomic>
 
-#include "support/failure.h"
 #include "support/system_error_text.h"
 #include "support/utf16.h"
 #include "terminal/console.h"
@@ -80,12 +79,14 @@ std::atomic<DWORD> stdoutError{0};
 
 bool StdoutIsTerminal() { return isConsole(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-bool WriteFd(int fd, std::string_view text) {
+namespace console_platform {
+
+bool WriteFdNow(int fd, std::string_view text) {
   if (fd < 0) return false;
   return writeHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), text) == 0;
 }
 
-bool TryWriteStdout(std::string_view text) {
+bool WriteStdoutNow(std::string_view text) {
   if (stdoutError.load() != 0) return false;
   const DWORD err = writeHandle(::GetStdHandle(STD_OUTPUT_HANDLE), text);
   if (err == 0) return true;
@@ -94,18 +95,15 @@ bool TryWriteStdout(std::string_view text) {
   return false;
 }
 
-void WriteStdout(std::string_view text) {
-  if (stdoutError.load() != 0) return;
-  if (!TryWriteStdout(text)) throw CommandFailure::Silent(1);
-}
-
-MaybeError StdoutWriteError() {
+MaybeError StdoutWriteFailure() {
   const DWORD err = stdoutError.load();
   if (err == 0) return std::nullopt;
   return Error("Could not write to standard output: " + SystemErrorText(err));
 }
 
-bool WriteStderr(std::string_view text) { return writeHandle(::GetStdHandle(STD_ERROR_HANDLE), text) == 0; }
+bool WriteStderrNow(std::string_view text) { return writeHandle(::GetStdHandle(STD_ERROR_HANDLE), text) == 0; }
+
+}  // namespace console_platform
 
 std::unique_ptr<Console> NewConsole() { return std::make_unique<WindowsConsole>(); }
 

@@ -1,4 +1,5 @@
-// An unbuffered output stream over the process's standard output descriptor.
+// An output stream over WriteStdout: the stream keeps no buffer of its own (standard output's
+// buffer is below it, stdout_buffer.cpp); its flush writes what that buffer holds.
 #include <ostream>
 #include <streambuf>
 
@@ -9,7 +10,7 @@ namespace qc {
 namespace {
 
 // No put area: every character or block goes straight to WriteStdout. The failure that
-// WriteStdout raises is caught by the stream, which turns bad.
+// WriteStdout raises is caught by the stream, which turns bad; so does a failed flush.
 class StdoutBuf : public std::streambuf {
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -22,6 +23,7 @@ class StdoutBuf : public std::streambuf {
     WriteStdout(std::string_view(&ch, 1));
     return c;
   }
+  int sync() override { return TryFlushStdout() ? 0 : -1; }
 };
 
 }  // namespace

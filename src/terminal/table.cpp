@@ -26,20 +26,57 @@ class PrintableTable : public Table {
   PrintableTable(std::ostream& writer, std::vector<std::string> headers)
       : writer_(writer), headers_(std::move(headers)), maxSizes_(headers_.size(), 0) {}
 
-  void Add(std::vector<std::string> row) override { rows_.push_back(std::move(row)); }
+  // A column's width is its widest cell, so no line can be written before every row is known:
+  // the rows are kept until Print, packed into one text (each cell as its length and its
+  // bytes) instead of a list of lists of texts, and measured as they come.
+  void Add(std::vector<std::string> row) override {
+    widen(row);
+    appendSize(row.size());
+    for (const std::string& cell : row) {
+      appendSize(cell.size());
+      packed_ += cell;
+    }
+  }
 
   void Print() override {
     widen(headers_);
-    for (const auto& row : rows_) widen(row);
     if (!headerPrinted_) {
       writeLine(headers_, true);
       headerPrinted_ = true;
     }
-    for (const auto& row : rows_) writeLine(row, false);
-    rows_.clear();
+    std::vector<std::string> row;
+    for (size_t at = 0; at < packed_.size();) {
+      row.resize(readSize(at));
+      for (std::string& cell : row) {
+        const size_t size = readSize(at);
+        cell.assign(packed_, at, size);
+        at += size;
+      }
+      writeLine(row, false);
+    }
+    packed_.clear();
+    packed_.shrink_to_fit();
   }
 
  private:
+  // Sizes are written seven bits a byte, the high bit marking that more follow.
+  void appendSize(size_t n) {
+    while (n >= 0x80) {
+      packed_ += static_cast<char>((n & 0x7f) | 0x80);
+      n >>= 7;
+    }
+    packed_ += static_cast<char>(n);
+  }
+
+  size_t readSize(size_t& at) const {
+    size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(packed_[at++]);
+      n |= static_cast<size_t>(byte & 0x7f) << shift;
+      if (byte < 0x80) return n;
+    }
+  }
+
   void widen(const std::vector<std::string>& cells) {
     size_t columns = std::min(cells.size(), maxSizes_.size());
     for (size_t i = 0; i < columns; ++i) maxSizes_[i] = std::max(maxSizes_[i], VisibleWidth(cells[i]));
@@ -55,7 +92,6 @@ class PrintableTable : public Table {
     }
     line += '\n';
     writer_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    writer_.flush();
     EndCommandIfBroken(writer_);
   }
 
@@ -63,7 +99,7 @@ class PrintableTable : public Table {
   std::vector<std::string> headers_;
   bool headerPrinted_ = false;
   std::vector<size_t> maxSizes_;
-  std::vector<std::vector<std::string>> rows_;
+  std::string packed_;  // the rows not yet printed (Add)
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ class Table {
   virtual ~Table() = default;
   // Queues one row; it may have fewer cells than there are headers.
   virtual void Add(std::vector<std::string> row) = 0;
-  // Writes the header line (first call only) and the queued rows, one write per line; column
+  // Writes the header line (first call only) and the queued rows, one piece per line; column
   // widths grow with every call and never shrink.
   virtual void Print() = 0;
 };

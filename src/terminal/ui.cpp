@@ -35,6 +35,7 @@ class TerminalUi : public UI {
     question += PromptColor(">");
     question += ' ';
     WriteStdout(question);
+    FlushStdout();  // the question is seen before its answer is waited for
     std::string line;
     // A line must end in a newline: input that ends before one is discarded.
     if (!std::getline(stdin_, line) || stdin_.eof()) return "";
@@ -69,8 +70,8 @@ class TerminalUi : public UI {
   void Prompt(std::string_view message) override { Say(PromptColor(message)); }
   void Warn(std::string_view message) override { Say(WarningColor(message)); }
 
-  // A short line goes out in one write; a long message (a log body of many megabytes) is
-  // written as it is and its newline after it, so it is never copied.
+  // A short line is handed over in one piece; a long message (a log body of many megabytes) is
+  // handed over as it is and its newline after it, so it is never copied.
   void Say(std::string_view message) override {
     constexpr size_t kCopyLimit = 64 * 1024;
     if (message.size() < kCopyLimit) {
@@ -81,7 +82,6 @@ class TerminalUi : public UI {
       out_.write(message.data(), static_cast<std::streamsize>(message.size()));
       out_.put('\n');
     }
-    out_.flush();
     EndCommandIfBroken(out_);
   }
 

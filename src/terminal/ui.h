@@ -27,21 +27,21 @@ class UI {
   virtual bool Confirm(std::string_view message) = 0;
   virtual void Ok() = 0;
   virtual void Prompt(std::string_view message) = 0;
-  // The message and a newline, in one write.
+  // The message and a newline, handed to the stream in one piece.
   virtual void Say(std::string_view message) = 0;
   virtual std::unique_ptr<Table> MakeTable(std::vector<std::string> headers) = 0;
   virtual void Warn(std::string_view message) = 0;
 };
 
-// A UI over the given streams (borrowed, never closed). Each Say is one write. Output that
+// A UI over the given streams (borrowed, never closed). Each Say is one piece of the stream. Output that
 // cannot be written ends the command (CommandFailure::Silent(1), console.h), from Say, a
 // table's Print or a question alike.
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out);
 // The same with the console whose echo AskForPassword switches off.
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::unique_ptr<Console> console);
 
-// The process-wide UI over standard input and standard output (written unbuffered, straight
-// to the descriptor); built on first use, which start-up makes happen before any command.
+// The process-wide UI over standard input and standard output (StdoutStream, held by standard
+// output's buffer until a flush point, console.h); built on first use, which start-up makes happen before any command.
 UI& StdUI();
 
 }  // namespace qc

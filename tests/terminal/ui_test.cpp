@@ -188,7 +188,8 @@ TEST_F(UiTest, AskForPasswordWithStandardInputFromAFileAsksNothing) {
   EXPECT_EQ(out.str(), "");
 }
 
-TEST_F(UiTest, StdUiWritesWholeLinesStraightToTheDescriptor) {
+// Lines said from several threads at once reach the descriptor whole, none cut into another.
+TEST_F(UiTest, StdUiKeepsLinesWholeAcrossThreads) {
   FdRedirect stdoutCapture(STDOUT_FILENO);
   const std::string line(3000, 'x');
   std::vector<std::thread> threads;
@@ -198,7 +199,8 @@ TEST_F(UiTest, StdUiWritesWholeLinesStraightToTheDescriptor) {
     });
   }
   for (auto& t : threads) t.join();
-  std::istringstream written(stdoutCapture.text());  // read without any flush of our own
+  FlushStdout();  // the last lines are held until a flush point
+  std::istringstream written(stdoutCapture.text());
   std::string got;
   int count = 0;
   while (std::getline(written, got)) {
