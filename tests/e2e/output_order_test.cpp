@@ -81,7 +81,7 @@ TEST_F(OutputOrder, AStartedProgramsOutputStandsBetweenOurs) {
   expectOrderlyEnd(r);
   EXPECT_EQ(r.status, 1);
   expectInOrder(r.out, {"Handled by Docker CLi", "from-docker-out\n", "from-docker-err\n", "FAILED\n",
-                        "Docker was not found.\n"});
+                        "The Docker CLI ended with exit status 3.\n"});
 }
 
 // A log whose reply stops half-way for a while: what arrived first is on standard output long
