@@ -217,10 +217,10 @@ TEST_F(CfCheckRecord, RecordThatCannotBeWrittenIsNoFailure) {
   const fs::path blocker = fs::path(world.cfRecordPath()).parent_path().parent_path();
   world.writeFile(blocker.string(), "a file where the cache directory would go\n");
   for (int run = 1; run <= 2; ++run) {
-    RunResult r = world.run({"ip", "list"});  // not logged in: fails after the check
-    EXPECT_EQ(r.out.rfind("FAILED\n", 0), 0u) << r.out;
-    EXPECT_EQ(r.out.find("cache"), std::string::npos) << r.out;
+    RunResult r = world.run({"ip", "list"});  // not logged in: stops after the check
+    EXPECT_EQ(r.out, "No API endpoint set. Use 'halcyra api' to set an endpoint.\n\n");
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(runs(), run);
   }
   RunResult help = world.run({"help"});
