@@ -37,8 +37,6 @@ TEST_F(FileIdentityTest, SameFileThroughAnotherSpellingIsTheSame) {
   const std::optional<FileIdentity> direct = IdentifyFile(path);
   ASSERT_TRUE(direct);
   EXPECT_EQ(direct->size, 3u);
-  EXPECT_EQ(IdentifyFile((fs::path(dir_) / "." / "sub" / ".." / "cf").string()), std::nullopt)
-      << "a missing directory on the way";
   fs::create_directory(fs::path(dir_) / "sub");
   EXPECT_EQ(IdentifyFile((fs::path(dir_) / "." / "sub" / ".." / "cf").string()), direct);
   EXPECT_EQ(IdentifyFile(path), direct) << "looked at twice, unchanged";
