@@ -126,7 +126,7 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
       PreloadHttpsLibraries();
       OpenExpectedConnections(CommandFor(args[0]), args, connections, trace_);
     };
-    CheckCfVersion(loadsLibraries ? meanwhile : std::function<void()>());
+    CheckCfVersion(trace_, loadsLibraries ? meanwhile : std::function<void()>());
     if (args.empty()) {
       throw CommandFailure::Message(Textf("No command given. Use '%s' to see the available commands.",
                                           {CommandColor(std::string(kCommandPrefix) + " help")}));

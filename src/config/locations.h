@@ -30,5 +30,10 @@ std::string DockerHome();
 // "certs", the separator and the address without its "https://" or "http://" scheme (a port,
 // when named, stays in it) as CertDirectoryName forms a file name of it.
 std::string CertDirectory(std::string_view serviceAddress);
+// The plug-in's own cache directory, for what may be lost at any time (the remembered check of
+// the Cloud Foundry CLI); empty when no place is known. Each platform has its own
+// (locations_<platform>.cpp): on POSIX systems "XDG_CACHE_HOME" joined with "qel-containers"
+// when it is an absolute path, else the home joined with ".cache" and "qel-containers".
+std::string PluginCacheDir();
 
 }  // namespace qc

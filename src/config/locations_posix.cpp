@@ -1,5 +1,6 @@
 // The home directory on POSIX systems: "HOME" first, like every POSIX program; the desktop
-// variables only when it is unset or empty.
+// variables only when it is unset or empty. The cache directory after the XDG base directory
+// rules: "XDG_CACHE_HOME" counts only when it is an absolute path.
 #include "config/locations.h"
 
 #include "support/environment.h"
@@ -12,6 +13,16 @@ std::string UserHomeDir() {
   home = EnvironmentValue("HOMEDRIVE") + EnvironmentValue("HOMEPATH");
   if (!home.empty()) return home;
   return EnvironmentValue("USERPROFILE");
+}
+
+std::string PluginCacheDir() {
+  std::string base = EnvironmentValue("XDG_CACHE_HOME");
+  if (base.empty() || base.front() != '/') {
+    const std::string home = UserHomeDir();
+    if (home.empty()) return "";
+    base = home + "/.cache";
+  }
+  return base + "/qel-containers";
 }
 
 }  // namespace qc

@@ -3,9 +3,12 @@
 #include "plugin/version_check.h"
 
 #include <array>
+#include <chrono>
 #include <limits>
 
 #include "build_settings.h"
+#include "config/locations.h"
+#include "plugin/cf_check_record.h"
 #include "support/failure.h"
 #include "support/process.h"
 #include "support/text_forms.h"
@@ -22,6 +25,8 @@ constexpr size_t kVersionFileLimit = 4096;
 // "cf -v" prints one short line; this much leaves room for warnings around it, and a program
 // that writes more is not the Cloud Foundry CLI answering a version question.
 constexpr size_t kCfVersionOutputLimit = 64 * 1024;
+constexpr std::string_view kVersionMarker = "version ";
+constexpr std::string_view kCfCheckTitle = "CF version check";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,16 +52,30 @@ std::optional<std::array<int64_t, 3>> leadingVersion(std::string_view text) {
 }  // namespace
 
 bool CfVersionAccepted(std::string_view cfOutput) {
-  constexpr std::string_view marker = "version ";
+  const std::string_view marker = kVersionMarker;
   for (size_t at = cfOutput.find(marker); at != std::string_view::npos; at = cfOutput.find(marker, at + 1)) {
     if (auto version = leadingVersion(cfOutput.substr(at + marker.size()))) return *version >= kMinCfVersion;
   }
   return false;
 }
 
-void CheckCfVersion(const std::function<void()>& meanwhile) {
+void CheckCfVersion(Printer& trace, const std::function<void()>& meanwhile) {
   Result<std::string> cf = LookPath("cf");
   if (cf.error) throw CommandFailure::Failed(cf.error->message);
+  // The identity is taken before "cf -v" runs: a "cf" replaced while it runs leaves a record
+  // that names the old file, which the next command does not find.
+  const std::string cacheDir = PluginCacheDir();
+  const std::optional<FileIdentity> identity = IdentifyFile(cf.value);
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::optional<std::string> recordText =
+      cacheDir.empty() ? std::nullopt : ReadCfCheckRecord(cacheDir);
+  const CfCheckVerdict verdict = JudgeCfCheckRecord(recordText, cf.value, identity, now);
+  if (verdict == CfCheckVerdict::Remembered) {
+    TraceLine(trace, kCfCheckTitle, {"taken from the record", CfCheckRecordPath(cacheDir)});
+    return;
+  }
+  TraceLine(trace, kCfCheckTitle, {"run", cf.value, std::string("(") + CfCheckVerdictText(verdict) + ")"});
   ProcessOptions options;
   options.in = StreamMode::Discard;
   options.out = StreamMode::Capture;
@@ -69,7 +88,17 @@ void CheckCfVersion(const std::function<void()>& meanwhile) {
   // answer either: it counts as a "cf" that could not be run.
   ProcessResult result = RunProcess({cf.value, "-v"}, options);
   const bool answered = !result.outputCut && !result.timedOut;
-  if (answered && CfVersionAccepted(result.output)) return;
+  if (answered && CfVersionAccepted(result.output)) {
+    if (cacheDir.empty() || !identity) return;
+    const CfCheckRecord record{cf.value, *identity, CfAnswerLine(result.output, kVersionMarker), now};
+    // Without a record the next command only runs the check again: not a failure of this one.
+    if (MaybeError err = WriteCfCheckRecord(cacheDir, record)) {
+      TraceLine(trace, kCfCheckTitle, {"passed, not remembered:", err->message});
+    } else {
+      TraceLine(trace, kCfCheckTitle, {"passed, remembered in", CfCheckRecordPath(cacheDir)});
+    }
+    return;
+  }
   throw CommandFailure::Failed(
       "Cloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your Cloud "
       "Foundry CLI installation to continue.");

@@ -15,8 +15,11 @@
 namespace qc {
 
 // Runs "cf -v" and ends the command when the Cloud Foundry CLI is missing or older than 6.11.2.
-// `meanwhile`, when given, is done while "cf -v" runs.
-void CheckCfVersion(const std::function<void()>& meanwhile = nullptr);
+// `meanwhile`, when given, is done while "cf -v" runs. A passed check is remembered in the
+// cache directory (plugin/cf_check_record.h): while the record names the "cf" found now,
+// unchanged, and is less than a day old, "cf -v" is not run and `meanwhile` not done. A failed
+// check is never remembered. `trace` tells whether the check ran or was remembered.
+void CheckCfVersion(Printer& trace, const std::function<void()>& meanwhile = nullptr);
 
 // Whether the output of "cf -v" names a version of 6.11.2 or later.
 bool CfVersionAccepted(std::string_view cfOutput);

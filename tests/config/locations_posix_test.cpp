@@ -32,5 +32,27 @@ TEST(Locations, HomeFollowsHomeThenDriveThenProfile) {
   }
 }
 
+// XDG_CACHE_HOME counts only as an absolute path; otherwise the cache lies in the home.
+TEST(Locations, CacheDirFollowsAbsoluteXdgCacheHomeThenHome) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> xdg, home;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"absolute XDG_CACHE_HOME", "/var/cache/ann", "/home/h", "/var/cache/ann/qel-containers"},
+      {"relative XDG_CACHE_HOME is ignored", "cache", "/home/h", "/home/h/.cache/qel-containers"},
+      {"empty XDG_CACHE_HOME", "", "/home/h", "/home/h/.cache/qel-containers"},
+      {"unset XDG_CACHE_HOME", std::nullopt, "/home/h", "/home/h/.cache/qel-containers"},
+      {"no home, no cache", std::nullopt, "", ""},
+      {"no home but an absolute XDG_CACHE_HOME", "/c", "", "/c/qel-containers"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env{{"XDG_CACHE_HOME", c.xdg}, {"HOME", c.home}, {"HOMEDRIVE", std::nullopt},
+                  {"HOMEPATH", std::nullopt}, {"USERPROFILE", std::nullopt}};
+    EXPECT_EQ(PluginCacheDir(), c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qc

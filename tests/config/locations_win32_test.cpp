@@ -30,5 +30,32 @@ TEST(Locations, HomeFollowsDriveAndPathThenProfile) {
   }
 }
 
+// LOCALAPPDATA counts only as an absolute path; otherwise the cache lies where Windows puts
+// that folder in the profile.
+TEST(Locations, CacheDirFollowsAbsoluteLocalAppDataThenHome) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> local, profile;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"LOCALAPPDATA", "C:\\Users\\ann\\AppData\\Local", "C:\\Users\\ann",
+       "C:\\Users\\ann\\AppData\\Local\\qel-containers"},
+      {"LOCALAPPDATA with a trailing separator", "D:\\", "C:\\Users\\ann", "D:\\qel-containers"},
+      {"a network share", "\\\\srv\\ann", "C:\\Users\\ann", "\\\\srv\\ann\\qel-containers"},
+      {"relative LOCALAPPDATA is ignored", "Local", "C:\\Users\\ann",
+       "C:\\Users\\ann\\AppData\\Local\\qel-containers"},
+      {"drive-relative LOCALAPPDATA is ignored", "C:Local", "C:\\Users\\ann",
+       "C:\\Users\\ann\\AppData\\Local\\qel-containers"},
+      {"unset LOCALAPPDATA", std::nullopt, "C:\\Users\\ann", "C:\\Users\\ann\\AppData\\Local\\qel-containers"},
+      {"no home, no cache", std::nullopt, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env{{"LOCALAPPDATA", c.local}, {"USERPROFILE", c.profile}, {"HOMEDRIVE", std::nullopt},
+                  {"HOMEPATH", std::nullopt}};
+    EXPECT_EQ(PluginCacheDir(), c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qc

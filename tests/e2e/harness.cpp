@@ -41,7 +41,7 @@ std::string environmentValue(const char* name) {
 
 // The program of plug-in runs and what starts it: {QC_BIN}, or the runner starting the
 // launcher (tests/standin/launcher.cpp), which starts the program with the home variables
-// the run chose as QC_E2E_HOMEDRIVE, QC_E2E_HOMEPATH and QC_E2E_USERPROFILE.
+// the run chose as QC_E2E_HOMEDRIVE, QC_E2E_HOMEPATH, QC_E2E_USERPROFILE and QC_E2E_LOCALAPPDATA.
 std::vector<std::string> pluginCommand() {
   if (!WindowsBuild()) return {QC_BIN};
   std::vector<std::string> command;
@@ -57,7 +57,8 @@ std::map<std::string, std::string> pluginEnv(const std::map<std::string, std::st
   if (!WindowsBuild()) return env;
   std::map<std::string, std::string> named;
   for (const auto& [name, value] : env) {
-    const bool home = name == "HOMEDRIVE" || name == "HOMEPATH" || name == "USERPROFILE";
+    const bool home =
+        name == "HOMEDRIVE" || name == "HOMEPATH" || name == "USERPROFILE" || name == "LOCALAPPDATA";
     named[home ? "QC_E2E_" + name : name] = value;
   }
   return named;
@@ -415,8 +416,10 @@ void World::loginCf(const std::string& endpoint, const std::string& token, const
   writeFile(cfConfigPath(), cfg.dump(2) + "\n");
 }
 
-void World::addScript(const std::string& name, const std::string& body) {
-  std::string path = binDir_ + "/" + name;
+void World::addScript(const std::string& name, const std::string& body) { addScriptIn(binDir_, name, body); }
+
+void World::addScriptIn(const std::string& dir, const std::string& name, const std::string& body) {
+  std::string path = dir + "/" + name;
   writeFile(path, body.rfind("#!", 0) == 0 ? body : "#!/bin/sh\n" + body);
   fs::permissions(path, fs::perms(0755));
   if (WindowsBuild()) {
@@ -466,6 +469,8 @@ std::map<std::string, std::string> World::baseEnv() const {
     // The Windows home is HOMEDRIVE followed by HOMEPATH; HOME stays for the scripts.
     env["QC_E2E_HOMEDRIVE"] = "Z:";
     env["QC_E2E_HOMEPATH"] = WindowsPath(home_).substr(2);
+    // The local application data lies in the world's home, as Windows puts it in a profile.
+    env["QC_E2E_LOCALAPPDATA"] = WindowsPath(home_ + "/AppData/Local");
     env["WINEPATH"] = WindowsPath(binDir_);
     env["QC_STANDIN_WRAPPER"] = WindowsPath(root_ + "/standin.sh");
     if (!simCa_.empty()) env["SSL_CERT_FILE"] = WindowsPath(simCa_);
@@ -515,6 +520,10 @@ void World::writeFile(const std::string& path, const std::string& content) const
   if (!out) throw std::runtime_error("cannot write " + full);
   out << content;
   if (!out.flush()) throw std::runtime_error("cannot write " + full);
+}
+
+std::string World::cfRecordPath() const {
+  return home_ + (WindowsBuild() ? "/AppData/Local" : "/.cache") + "/qel-containers/cf-check";
 }
 
 bool World::fileExists(const std::string& path) const {

@@ -77,6 +77,8 @@ class World {
   // Puts an executable script `name` with `body` on PATH; "#!/bin/sh" is put in front when
   // `body` has no "#!" line of its own.
   void addScript(const std::string& name, const std::string& body);
+  // As addScript, in the directory `dir` (a path of this machine) instead of binDir().
+  void addScriptIn(const std::string& dir, const std::string& name, const std::string& body);
   // For runs of the Windows build only: `name`.bat with `body` in place of the stand-in of
   // `name` (a no-op for the POSIX build).
   void addBatchFile(const std::string& name, const std::string& body);
@@ -112,6 +114,10 @@ class World {
   std::string readFile(const std::string& path) const;
   void writeFile(const std::string& path, const std::string& content) const;
   bool fileExists(const std::string& path) const;
+  // Where the plug-in remembers a passed check of `cf` when the run sets no cache directory of
+  // its own: the world's home joined with ".cache" (or, for the Windows build, with the
+  // "AppData\Local" that the runs give as LOCALAPPDATA), "qel-containers" and "cf-check".
+  std::string cfRecordPath() const;
 
  private:
   std::string resolve(const std::string& path) const;

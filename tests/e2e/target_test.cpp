@@ -113,6 +113,9 @@ TEST(TargetTest, AddressThatIsNoHostIsRefusedBeforeAnythingIsSentOrWritten) {
        "FAILED\nThe host \"127.0.0.1/../../x\" cannot be used: it must be a host name or IP address, with an "
        "optional port.\n"},
   };
+  // The passed `cf -v` check is remembered by the first command: taken here, so that each
+  // refused command below is seen to change nothing at all.
+  ASSERT_EQ(w.run({"help"}).status, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target + " " + joined(c.args));
     w.loginCf(c.target);

@@ -1,7 +1,7 @@
 // Starts the Windows build for the integration tests under wine with the home variables the
-// test chose. wine gives every program it starts from Linux the HOMEDRIVE, HOMEPATH and
-// USERPROFILE of its prefix; this program, started by wine in their place, sets each from
-// QC_E2E_<name> (removing it when that is unset), then runs the program named by its first
+// test chose. wine gives every program it starts from Linux the HOMEDRIVE, HOMEPATH,
+// USERPROFILE and LOCALAPPDATA of its prefix; this program, started by wine in their place, sets
+// each from QC_E2E_<name> (removing it when that is unset), then runs the program named by its first
 // argument with the rest of its command line exactly as it was given, and exits with its
 // status.
 #include <windows.h>
@@ -28,7 +28,7 @@ const wchar_t* afterFirstArgument(const wchar_t* line) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 126;
-  for (const wchar_t* name : {L"HOMEDRIVE", L"HOMEPATH", L"USERPROFILE"}) {
+  for (const wchar_t* name : {L"HOMEDRIVE", L"HOMEPATH", L"USERPROFILE", L"LOCALAPPDATA"}) {
     const std::wstring chosen = std::wstring(L"QC_E2E_") + name;
     wchar_t value[32768];
     const DWORD n = ::GetEnvironmentVariableW(chosen.c_str(), value, sizeof value / sizeof value[0]);
