@@ -3,6 +3,7 @@
 // reaches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -171,7 +172,10 @@ TEST_F(Dispatch, WrongCountsAndSubcommandsShowTheirUsage) {
     SCOPED_TRACE(joined(c.args));
     RunResult r = world.run(c.args);
     EXPECT_EQ(r.out, usageBlock(c.usage));
-    EXPECT_EQ(r.err, "");
+    // The verbose switch traces the run, the version check included, on standard error.
+    const bool verbose = std::find(c.args.begin(), c.args.end(), "-v") != c.args.end();
+    if (verbose) EXPECT_NE(r.err.find("CF version check ["), std::string::npos) << r.err;
+    else EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
   }
 }
