@@ -10,6 +10,7 @@ set(QC_TESTS_POSIX_FIXTURES
   # the POSIX loader: libc.so.6 and the system's libcurl and libcrypto (linked in on Windows)
   support/shared_library_test.cpp
   # standard output and error swapped by dup2 on descriptors, file modes and umask
+  terminal/stdout_buffer_test.cpp
   terminal/trace_test.cpp
   terminal/ui_test.cpp
   plugin/plugin_entry_test.cpp
