@@ -77,9 +77,11 @@ class StdoutBuffer {
   bool raised_ = false;
 };
 
+// Never destroyed: std::cerr is tied to standard output's stream, and the standard streams
+// are flushed at exit after the static objects of this file are gone.
 StdoutBuffer& buffer() {
-  static StdoutBuffer held;
-  return held;
+  static StdoutBuffer* held = new StdoutBuffer;
+  return *held;
 }
 
 void raiseIfFailed(bool ok) {

@@ -28,10 +28,12 @@ class StdoutBuf : public std::streambuf {
 
 }  // namespace
 
+// Never destroyed: std::cerr is tied to it, and the standard streams are flushed at exit,
+// after the static objects made on first use are gone.
 std::ostream& StdoutStream() {
-  static StdoutBuf buf;
-  static std::ostream stream(&buf);
-  return stream;
+  static StdoutBuf* buf = new StdoutBuf;
+  static std::ostream* stream = new std::ostream(buf);
+  return *stream;
 }
 
 void EndCommandIfBroken(std::ostream& out) {
