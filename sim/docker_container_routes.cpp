@@ -1,21 +1,11 @@
 // Containers through the Docker Engine API: list, inspect, logs, stop/start/restart,
 // pause/unpause and remove. Containers are the instances of the space's groups and the single
 // containers made through the Docker API, whose settings the engine's record holds.
-#include <ctime>
 
 #include "docker_kit.h"
 
 namespace qc::sim {
 namespace {
-
-std::string iso(std::int64_t epoch) {
-  std::time_t t = static_cast<std::time_t>(epoch);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
 
 std::string dockerState(const Container& ct) {
   if (ct.state == "Running") return "running";
@@ -123,7 +113,7 @@ void inspect(Call& c) {
     bool running = ct->state == "Running" || ct->state == "Paused";
     ReplyJson(c.res, 200,
               {{"Id", ct->id},
-               {"Created", iso(ct->created)},
+               {"Created", IsoTime(ct->created)},
                {"Path", ct->command},
                {"Args", Json::array()},
                {"State",
@@ -136,7 +126,7 @@ void inspect(Call& c) {
                  {"Pid", 0},
                  {"ExitCode", 0},
                  {"Error", ""},
-                 {"StartedAt", ct->state == "Created" ? "0001-01-01T00:00:00Z" : iso(ct->created)},
+                 {"StartedAt", ct->state == "Created" ? "0001-01-01T00:00:00Z" : IsoTime(ct->created)},
                  {"FinishedAt", "0001-01-01T00:00:00Z"}}},
                {"Image", ContainerImageId(s, *ct, c.sim.opts.regHost)},
                {"Name", "/" + ct->name},

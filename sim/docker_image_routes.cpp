@@ -2,22 +2,12 @@
 // search. A space's images are those it pulled or built (its image store) and, shown beside
 // them, the images its groups' instances run.
 #include <algorithm>
-#include <ctime>
 
 #include "docker_kit.h"
 #include "image_catalog.h"
 
 namespace qc::sim {
 namespace {
-
-std::string isoTime(std::int64_t epoch) {
-  std::time_t t = static_cast<std::time_t>(epoch);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
 
 // An image that only a group's instances name: not in the store, not removable.
 struct GroupImage {
@@ -63,7 +53,7 @@ Json inspectEntry(const std::string& id, const Json& tags, const std::string& pa
           {"RepoDigests", Json::array()},
           {"Parent", parent},
           {"Comment", ""},
-          {"Created", isoTime(created)},
+          {"Created", IsoTime(created)},
           {"Config", config},
           {"Architecture", "amd64"},
           {"Os", "linux"},

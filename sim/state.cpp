@@ -7,14 +7,16 @@
 
 namespace qc::sim {
 
-std::string NowIso() {
-  std::time_t t = std::time(nullptr);
+std::string IsoTime(std::int64_t epoch) {
+  std::time_t t = static_cast<std::time_t>(epoch);
   std::tm tm{};
   gmtime_r(&t, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
   return buf;
 }
+
+std::string NowIso() { return IsoTime(NowEpoch()); }
 
 std::int64_t NowEpoch() { return static_cast<std::int64_t>(std::time(nullptr)); }
 

@@ -140,6 +140,8 @@ class Store {
   std::uint64_t counter_ = 0, publicCounter_ = 0;
 };
 
+// A time in seconds since the epoch as "2006-01-02T15:04:05Z" (UTC); NowIso is the present one.
+std::string IsoTime(std::int64_t epoch);
 std::string NowIso();
 std::int64_t NowEpoch();
 
