@@ -9,7 +9,6 @@
 #include "service/address.h"
 #include "service/service_client.h"
 #include "service/service_connections.h"
-#include "support/local_time.h"
 
 namespace qc {
 namespace {
@@ -46,7 +45,6 @@ void OpenExpectedConnections(const CommandEntry& entry, Args args, ServiceConnec
     std::vector<ServiceCall> withCertificates, withTrustedRoots;
     for (ExpectedCall& expected : entry.expectedCalls(args, *host))
       (expected.trustedRoots ? withTrustedRoots : withCertificates).push_back(std::move(expected.call));
-    LoadTimeZone();  // before the connections' threads start
     const ServiceClient client(CertDirectory(host->service), trace, &connections);
     client.OpenAheadWithTrustedRoots(withTrustedRoots);
     client.OpenAhead(withCertificates);

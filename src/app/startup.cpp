@@ -20,9 +20,9 @@ void InitProcess() {
   // instead of the signal ending the process half-way through replacing a file.
   IgnoreFileSizeLimitSignal();
   UseBinaryStandardStreams();
-  // The time zone is read once, before any thread starts: reading it later in one thread while
-  // the TLS library reads it in another races on the zone's names. Connections opened while
-  // "cf -v" runs did this before; a remembered check opens none.
+  // The time zone is read once, before any thread starts (connections opened ahead, info's
+  // requests, the version-file fetch): reading it later in one thread while the TLS library
+  // reads it in another races on the zone's names.
   LoadTimeZone();
   // Standard output is held in a buffer: programs started and writers of standard error
   // (std::cerr included, through its tie) first write what it holds.
