@@ -15,7 +15,7 @@ if(TARGET qc-sim)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)
 
-# The oldest OpenSSL 3 with every function the plug-in loads (support/crypto_library.cpp): all
+# The oldest OpenSSL 3 with every function the plug-in loads (transport/crypto_library.cpp): all
 # of them are in the first release of the libssl3 package's soname.
 set(QC_OPENSSL_OLDEST "3.0.0")
 set(QC_PACKAGE_CONTACT "Qel Containers maintainers <maintainers@qel-containers.example>"
@@ -66,7 +66,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # Libraries the programs link are found by dpkg-shlibdeps (for qc-sim: OpenSSL and its HTTP
 # library). The plug-in links neither libcurl nor OpenSSL: it loads libcurl (libcurl.so.4,
 # OpenSSL flavour, at least the release the plug-in itself insists on) and libcrypto and libssl
-# (*.so.3) with dlopen on first use (support/curl_library.cpp, support/crypto_library.cpp),
+# (*.so.3) with dlopen on first use (transport/curl_library.cpp, transport/crypto_library.cpp),
 # which no tool can see, so they are named here, once each.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 

@@ -3,7 +3,7 @@
 # each platform concern has its own <concern>_win32_test.cpp. Left out, each for its reason:
 set(QC_TESTS_POSIX_FIXTURES
   # a TLS server on POSIX sockets (tests/common/tls_test_server)
-  support/http_client_test.cpp
+  transport/http_client_test.cpp
   service/service_client_test.cpp
   # time zones named by TZ as POSIX reads them
   support/local_time_test.cpp
@@ -14,14 +14,14 @@ set(QC_TESTS_POSIX_FIXTURES
   terminal/trace_test.cpp
   terminal/ui_test.cpp
   plugin/plugin_entry_test.cpp
-  service/cert_set_test.cpp
+  commands/cert_store_test.cpp
   # file-size limits (setrlimit) and permission bits
-  config/persistor_test.cpp
+  files/persistor_test.cpp
 )
 
 find_package(GTest REQUIRED CONFIG)
 find_program(QC_WINE wine REQUIRED)
-foreach(area support terminal config plugin service docker commands)
+foreach(area ${QC_TEST_AREAS})
   set(_tests)
   foreach(file ${QC_TESTS_${area}})
     if(NOT "${area}/${file}" IN_LIST QC_TESTS_POSIX_FIXTURES)

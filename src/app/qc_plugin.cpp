@@ -7,7 +7,7 @@
 
 #include "app/early_connections.h"
 #include "commands/command_table.h"
-#include "config/guards.h"
+#include "app/guards.h"
 #include "config/locations.h"
 #include "plugin/version_check.h"
 #include "service/address.h"

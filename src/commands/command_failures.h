@@ -2,7 +2,7 @@
 #pragma once
 
 #include "support/failure.h"
-#include "support/http_client.h"
+#include "transport/http_client.h"
 
 namespace qc {
 

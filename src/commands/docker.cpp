@@ -8,7 +8,7 @@
 #include "commands/command_failures.h"
 #include "commands/command_table.h"
 #include "config/locations.h"
-#include "config/stored_set.h"
+#include "files/stored_set.h"
 #include "docker/docker_cli.h"
 #include "service/address.h"
 #include "support/text_forms.h"

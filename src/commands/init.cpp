@@ -8,13 +8,14 @@
 
 #include "commands/command_table.h"
 #include "commands/service_call.h"
-#include "config/file_set.h"
+#include "files/file_set.h"
 #include "config/locations.h"
-#include "config/path_join.h"
+#include "files/path_join.h"
 #include "docker/docker_cli.h"
 #include "docker/shell_instructions.h"
 #include "plugin/plugin_settings.h"
 #include "service/address.h"
+#include "commands/cert_store.h"
 #include "service/cert_set.h"
 #include "support/failure.h"
 #include "support/json.h"
@@ -173,7 +174,7 @@ void init(CommandContext& ctx) {
   if (refresh.code != 201) throw refreshFailure(refresh);
   TraceLine(ctx.trace, "Response Body", {MaskedCertReply(refresh.body)});
 
-  const StoredCerts certs = StoreCertSet(refresh.body, certDir, ctx.ui);
+  const StoredCerts certs = StoreReceivedCerts(refresh.body, certDir, ctx.ui);
   ctx.ui.Ok();
   ctx.ui.Say("Client certificates were retrieved.\n");
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "support/http_client.h"
+#include "transport/http_client.h"
 
 namespace qc {
 

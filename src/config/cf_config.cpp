@@ -1,9 +1,9 @@
 #include "config/cf_config.h"
 
 #include "build_settings.h"
-#include "config/file_io.h"
-#include "config/path_join.h"
-#include "config/persistor.h"
+#include "files/file_io.h"
+#include "files/path_join.h"
+#include "files/persistor.h"
 
 namespace qc {
 namespace {

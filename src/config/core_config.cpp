@@ -1,6 +1,6 @@
 #include "config/core_config.h"
 
-#include "config/file_io.h"
+#include "files/file_io.h"
 #include "config/locations.h"
 #include "config/token_claims.h"
 #include "config/version.h"

@@ -12,7 +12,7 @@
 #include "config/cf_config.h"
 #include "config/error_handler.h"
 #include "config/host_config_data.h"
-#include "config/persistor.h"
+#include "files/persistor.h"
 #include "config/reader.h"
 
 namespace qc {

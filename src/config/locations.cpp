@@ -1,7 +1,7 @@
 #include "config/locations.h"
 
 #include "config/cert_directory_name.h"
-#include "config/path_join.h"
+#include "files/path_join.h"
 #include "support/environment.h"
 
 namespace qc {

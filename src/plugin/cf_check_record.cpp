@@ -6,8 +6,8 @@
 #include <charconv>
 #include <vector>
 
-#include "config/file_io.h"
-#include "config/path_join.h"
+#include "files/file_io.h"
+#include "files/path_join.h"
 
 namespace qc {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/file_identity.h"
+#include "files/file_identity.h"
 #include "support/error.h"
 
 namespace qc {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <mutex>
 
-#include "config/file_io.h"
+#include "files/file_io.h"
 #include "config/jsonpath.h"
-#include "config/persistor.h"
+#include "files/persistor.h"
 #include "support/failure.h"
 #include "support/text_forms.h"
 

@@ -4,7 +4,7 @@
 
 #include "config/core_config.h"
 #include "config/locations.h"
-#include "config/path_join.h"
+#include "files/path_join.h"
 #include "support/failure.h"
 #include "support/text_forms.h"
 

@@ -12,7 +12,7 @@
 #include "support/failure.h"
 #include "support/process.h"
 #include "support/text_forms.h"
-#include "support/time_limits.h"
+#include "transport/time_limits.h"
 #include "terminal/color.h"
 
 namespace qc {

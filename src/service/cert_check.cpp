@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "service/pem.h"
-#include "support/crypto_library.h"
+#include "transport/crypto_library.h"
 #include "support/text_forms.h"
 
 namespace qc {

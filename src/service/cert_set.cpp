@@ -5,16 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "config/file_io.h"
+#include "files/file_io.h"
 #include "config/locations.h"
-#include "config/path_join.h"
-#include "config/stored_set.h"
+#include "files/path_join.h"
+#include "files/stored_set.h"
 #include "service/cert_check.h"
 #include "support/failure.h"
 #include "support/json.h"
 #include "support/text_forms.h"
 #include "terminal/trace.h"
-#include "terminal/ui.h"
 
 namespace qc {
 namespace {
@@ -34,7 +33,7 @@ std::string lowerCase(std::string s) {
 
 }  // namespace
 
-StoredCerts StoreCertSet(const std::string& replyText, const std::string& dir, UI& ui) {
+CertSet CheckedCertSet(const std::string& replyText) {
   std::string parseError;
   std::optional<json::SortedJson> reply = json::Parse(replyText, &parseError);
   if (!reply) throw CommandFailure::Failed(parseError);
@@ -50,27 +49,27 @@ StoredCerts StoreCertSet(const std::string& replyText, const std::string& dir, U
                             {"server_cert", "server.pem", 0644},
                             {"user_cert", "cert.pem", 0644},
                             {"user_key", "key.pem", 0600}};
-  std::vector<StoredFile> files;
+  CertSet set;
   for (const Member& m : members) {
     const std::string* text = textMember(*reply, m.key);
     if (!text || text->empty()) throw CommandFailure::Failed(kCertsFailed);
-    files.push_back(StoredFile{m.file, *text, m.mode});
+    set.files.push_back(StoredFile{m.file, *text, m.mode});
   }
   const std::string* regHost = textMember(*reply, "reg_host");
   if (!regHost) throw CommandFailure::Failed(kCertsFailed);
+  set.regHost = *regHost;
   // A set that would not work never takes the place of the one stored.
-  if (MaybeError unusable = CheckClientCertSet(files[0].content, files[2].content, files[3].content)) {
+  if (MaybeError unusable = CheckClientCertSet(set.files[0].content, set.files[2].content, set.files[3].content)) {
     throw CommandFailure::Failed(Textf("The client certificates received cannot be used: %s.", {unusable->message}));
   }
+  return set;
+}
 
-  // A directory that cannot be made is reported after the storing message, as a file that
-  // cannot be created would be. The directories that lead to the set are the owner's alone:
-  // whoever may change them may swap the set.
-  MaybeError dirError = MakePrivateDirs(DockerHome(), JoinPath({dir, ".."}));
-  ui.Say(Textf("Client certificates are being stored in %s...", {dir}));
-  if (dirError) throw CommandFailure::Failed(dirError->message);
-  if (MaybeError written = ReplaceStoredSet(dir, files)) throw CommandFailure::Failed(written->message);
-  return StoredCerts{dir + "/ca.pem", dir + "/cert.pem", dir + "/key.pem", *regHost};
+MaybeError MakeCertDirectories(const std::string& dir) { return MakePrivateDirs(DockerHome(), JoinPath({dir, ".."})); }
+
+StoredCerts StoreCertSet(const CertSet& set, const std::string& dir) {
+  if (MaybeError written = ReplaceStoredSet(dir, set.files)) throw CommandFailure::Failed(written->message);
+  return StoredCerts{dir + "/ca.pem", dir + "/cert.pem", dir + "/key.pem", set.regHost};
 }
 
 std::string MaskedCertReply(const std::string& replyText) {

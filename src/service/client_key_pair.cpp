@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "config/stored_set.h"
+#include "files/stored_set.h"
 #include "service/pem.h"
-#include "support/crypto_library.h"
+#include "transport/crypto_library.h"
 #include "support/text_forms.h"
 
 namespace qc {

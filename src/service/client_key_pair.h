@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/error.h"
-#include "support/http_client.h"
+#include "transport/http_client.h"
 
 namespace qc {
 
@@ -26,7 +26,7 @@ struct ServiceCa {
   std::shared_ptr<X509> cert;
 };
 
-// What a request is sent with, read as one stored set (config/stored_set.h), so the pair and
+// What a request is sent with, read as one stored set (files/stored_set.h), so the pair and
 // the CA always come from the same refresh.
 struct StoredCredentials {
   // certDir + "/cert.pem" and certDir + "/key.pem", the key checked to belong to the

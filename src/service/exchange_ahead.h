@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "support/error.h"
-#include "support/http_client.h"
-#include "support/transfer_gate.h"
+#include "transport/http_client.h"
+#include "transport/transfer_gate.h"
 
 namespace qc {
 

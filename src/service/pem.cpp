@@ -1,6 +1,6 @@
 #include "service/pem.h"
 
-#include "support/crypto_library.h"
+#include "transport/crypto_library.h"
 
 namespace qc {
 namespace {

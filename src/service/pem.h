@@ -1,4 +1,4 @@
-// PEM text decoded with OpenSSL (support/crypto_library.h, which the caller has loaded).
+// PEM text decoded with OpenSSL (transport/crypto_library.h, which the caller has loaded).
 #pragma once
 
 #include <openssl/types.h>

@@ -4,11 +4,11 @@
 #include <map>
 #include <memory>
 
-#include "config/stored_set.h"
+#include "files/stored_set.h"
 #include "service/client_key_pair.h"
 #include "service/service_connections.h"
-#include "support/crypto_library.h"
-#include "support/curl_library.h"
+#include "transport/crypto_library.h"
+#include "transport/curl_library.h"
 #include "support/text_forms.h"
 #include "terminal/trace.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "support/error.h"
-#include "support/http_client.h"
+#include "transport/http_client.h"
 
 namespace qc {
 
@@ -35,7 +35,7 @@ struct ServiceCall {
   std::vector<std::string> secretHeaders;
   // What the trace shows of the body, under "Request Body"; nothing when empty.
   std::string bodyTrace;
-  // A reply body to hand on as it arrives (support/http_client.h); read whole otherwise.
+  // A reply body to hand on as it arrives (transport/http_client.h); read whole otherwise.
   BodyStream stream;
 };
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "support/connection_pool.h"
+#include "transport/connection_pool.h"
 
 namespace qc {
 

@@ -13,7 +13,7 @@
 
 #include "service/exchange_ahead.h"
 #include "support/error.h"
-#include "support/http_client.h"
+#include "transport/http_client.h"
 
 namespace qc {
 

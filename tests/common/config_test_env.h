@@ -96,7 +96,7 @@ inline void WriteFile(const std::string& path, const std::string& content) {
 }
 
 // Whether files have POSIX permission bits; Windows keeps access lists instead, which
-// tests/config/file_set_win32_test checks.
+// tests/files/file_set_win32_test checks.
 #ifdef _WIN32
 inline constexpr bool kPermissionBits = false;
 #else

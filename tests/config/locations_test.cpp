@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/path_join.h"
+#include "files/path_join.h"
 #include "config_test_env.h"
 
 namespace qc {

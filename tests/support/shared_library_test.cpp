@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/crypto_library.h"
-#include "support/curl_library.h"
+#include "transport/crypto_library.h"
+#include "transport/curl_library.h"
 
 namespace qc {
 namespace {

@@ -1,8 +1,0 @@
-#include "config/path_join.h"
-
-namespace qc {
-
-const char kPathSeparator = '/';
-const char* const kPathSeparators = "/";
-
-}  // namespace qc

@@ -1,0 +1,47 @@
+// The system calls behind files/file_io.h, one implementation per platform
+// (file_io_posix.cpp here). Failures come back as the operation that failed and the system's
+// error number (<cerrno>); file_io.cpp turns them into the messages and kinds of file_io.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/file_mode.h"
+
+namespace qc::file_io_platform {
+
+// What failed: `operation` ("open", "read", "write", ...) is null when nothing did.
+struct Failure {
+  const char* operation = nullptr;
+  int error = 0;
+  explicit operator bool() const { return operation != nullptr; }
+};
+
+// Reads the whole file into `content` (left empty on failure); operations "open" and "read".
+Failure ReadFile(const std::string& path, std::string& content);
+
+// Creates the one directory `dir` with `mode`: 0, or the system's error number.
+int CreateDirectory(const std::string& dir, FileMode mode);
+
+// Whether `path` names a directory (following symbolic links).
+bool IsDirectory(const std::string& path);
+
+// Whether `path` itself is a symbolic link.
+bool IsSymbolicLink(const std::string& path);
+
+// The permission bits of the entry at `path`, when it can be queried.
+std::optional<FileMode> PermissionBits(const std::string& path);
+
+// Gives the entry at `path` (following symbolic links) the permission bits `mode`: 0, or the
+// system's error number.
+int SetPermissionBits(const std::string& path, FileMode mode);
+
+// Writes `content` to a new temporary file named `tempPrefix` followed by a counter (in
+// directory `dir`), gives it `mode`, flushes it to stable storage, renames it over `target`, then
+// flushes `dir`. On failure the temporary file is removed; operations "open", "chmod",
+// "write", "sync", "close" and "rename".
+Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string& target, const std::string& dir,
+                                std::string_view content, FileMode mode);
+
+}  // namespace qc::file_io_platform

@@ -1,8 +1,0 @@
-// POSIX: OpenSSL finds the system's roots itself.
-#include "support/system_roots.h"
-
-namespace qc {
-
-long SystemRootsSslOptions() { return 0; }
-
-}  // namespace qc
