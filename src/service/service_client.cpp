@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "files/stored_set.h"
 #include "service/client_key_pair.h"
@@ -74,8 +75,13 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   if (refusal_) return {{}, refusal_};
   if (MaybeError refused = checkCall(call)) return {{}, refused};
   TraceLine(trace_, "Cert: ", {"Load cert in " + certDir_});
+  // Requests sent together (info's tasks) check the stored identity one after another, so
+  // that only the first decodes it; the lock is let go before the request travels.
+  std::unique_lock<std::mutex> checking;
+  if (connections_) checking = connections_->IdentityCheck();
   // The same bytes were read and checked before in this run: their check stands.
   if (std::optional<HttpRequest> known = checkedBefore()) {
+    checking = {};
     TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
     return exchange(call, std::move(*known));
   }
@@ -93,6 +99,7 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   HttpRequest request = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));
   request.poolKey = key;
   if (connections_) connections_->RememberConnection(request);
+  checking = {};
   return exchange(call, std::move(request));
 }
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "service/exchange_ahead.h"
@@ -40,6 +40,10 @@ class ServiceConnections {
   // request with the same stored bytes need not decode them again.
   void RememberConnection(const HttpRequest& connection);
   std::optional<HttpRequest> KnownConnection(const std::string& poolKey);
+  // Held while a request's stored identity is read, decoded and remembered, so that requests
+  // that start together decode the same bytes once: the first decodes them while the others
+  // wait, and they find them remembered.
+  std::unique_lock<std::mutex> IdentityCheck() { return std::unique_lock<std::mutex>(identityMutex_); }
 
  private:
   struct Ahead {
@@ -50,6 +54,7 @@ class ServiceConnections {
   // Held by pointer so that users of this header see nothing of libcurl's.
   std::unique_ptr<ConnectionPool> pool_;
   std::mutex mutex_;
+  std::mutex identityMutex_;
   std::vector<Ahead> ahead_;
   std::map<std::string, HttpRequest> known_;
 };
