@@ -34,7 +34,7 @@ void logs(CommandContext& ctx) {
   BodyStream toStdout;
   toStdout.wants = [](int code) { return code == 200; };
   toStdout.write = [&](std::string_view piece) {
-    const std::string text = shown.Take(piece);
+    const std::string_view text = shown.Take(piece);
     if (!text.empty()) lineOpen = text.back() != '\n';
     return TryWriteStdout(text);
   };

@@ -84,14 +84,15 @@ ServiceTextStream::ServiceTextStream(bool escape) : escape_(escape) {}
 
 ServiceTextStream ServiceTextStream::ForStdout() { return ServiceTextStream(stdoutEscapes()); }
 
-std::string ServiceTextStream::Take(std::string_view piece) {
-  if (!escape_) return std::string(piece);
+std::string_view ServiceTextStream::Take(std::string_view piece) {
+  // Unescaped text passes as it came: a log of gigabytes is not copied piece by piece.
+  if (!escape_) return piece;
   std::string text = std::move(pending_);
   text.append(piece);
-  std::string out;
-  size_t held = escapeInto(out, text, true);
+  out_.clear();
+  size_t held = escapeInto(out_, text, true);
   pending_ = text.substr(held);
-  return out;
+  return out_;
 }
 
 std::string ServiceTextStream::Finish() {

@@ -27,15 +27,17 @@ class ServiceTextStream {
   // Escapes when standard output is a terminal.
   static ServiceTextStream ForStdout();
 
-  // The text to write for the next piece. The start of a UTF-8 sequence whose end has not
+  // The text to write for the next piece: the piece itself when nothing is escaped, else the
+  // escaped text, valid until the next call. The start of a UTF-8 sequence whose end has not
   // arrived yet is held back for the next piece.
-  std::string Take(std::string_view piece);
+  std::string_view Take(std::string_view piece);
   // Whatever was held back, once no more pieces come.
   std::string Finish();
 
  private:
   bool escape_;
   std::string pending_;
+  std::string out_;
 };
 
 }  // namespace qc

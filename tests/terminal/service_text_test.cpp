@@ -38,7 +38,7 @@ TEST(ServiceTextStream, JudgesSequencesSplitBetweenPiecesWhole) {
   for (size_t cut = 0; cut <= text.size(); ++cut) {
     SCOPED_TRACE(cut);
     ServiceTextStream stream(true);
-    std::string out = stream.Take(text.substr(0, cut));
+    std::string out(stream.Take(text.substr(0, cut)));
     out += stream.Take(text.substr(cut));
     out += stream.Finish();
     EXPECT_EQ(out, whole);
