@@ -3,17 +3,13 @@
 
 #include "config/locations.h"
 #include "config_test_env.h"
+#include "home_cases.h"
 
 namespace qc {
 namespace {
 
+using testenv::HomeCase;
 using testenv::ScopedEnv;
-
-struct HomeCase {
-  const char* name;
-  std::optional<std::string> drive, path, home, profile;
-  std::string want;
-};
 
 // On POSIX systems HOME comes first, as for every POSIX program; the desktop variables only
 // stand in for it.
@@ -26,10 +22,7 @@ TEST(Locations, HomeFollowsHomeThenDriveThenProfile) {
       {"profile last", "", "", "", "/profile", "/profile"},
       {"nothing set", std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""},
   };
-  for (const HomeCase& c : cases) {
-    ScopedEnv env{{"HOMEDRIVE", c.drive}, {"HOMEPATH", c.path}, {"HOME", c.home}, {"USERPROFILE", c.profile}};
-    EXPECT_EQ(UserHomeDir(), c.want) << c.name;
-  }
+  testenv::ExpectHomeDirs(cases);
 }
 
 // XDG_CACHE_HOME counts only as an absolute path; otherwise the cache lies in the home.

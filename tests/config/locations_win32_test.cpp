@@ -3,17 +3,13 @@
 
 #include "config/locations.h"
 #include "config_test_env.h"
+#include "home_cases.h"
 
 namespace qc {
 namespace {
 
+using testenv::HomeCase;
 using testenv::ScopedEnv;
-
-struct HomeCase {
-  const char* name;
-  std::optional<std::string> drive, path, home, profile;
-  std::string want;
-};
 
 // The profile's drive and path first, then the profile directory; HOME is never read.
 TEST(Locations, HomeFollowsDriveAndPathThenProfile) {
@@ -24,10 +20,7 @@ TEST(Locations, HomeFollowsDriveAndPathThenProfile) {
       {"profile when drive and path are empty, HOME not read", "", "", "Z:\\home\\h", "D:\\profile", "D:\\profile"},
       {"HOME alone is not a home", std::nullopt, std::nullopt, "Z:\\home\\h", std::nullopt, ""},
   };
-  for (const HomeCase& c : cases) {
-    ScopedEnv env{{"HOMEDRIVE", c.drive}, {"HOMEPATH", c.path}, {"HOME", c.home}, {"USERPROFILE", c.profile}};
-    EXPECT_EQ(UserHomeDir(), c.want) << c.name;
-  }
+  testenv::ExpectHomeDirs(cases);
 }
 
 // LOCALAPPDATA counts only as an absolute path; otherwise the cache lies where Windows puts
