@@ -1,15 +1,15 @@
-// The home directory of the POSIX build.
+// The home and cache directories of the POSIX build.
 #include <gtest/gtest.h>
 
 #include "config/locations.h"
 #include "config_test_env.h"
-#include "home_cases.h"
+#include "location_cases.h"
 
 namespace qc {
 namespace {
 
+using testenv::CacheCase;
 using testenv::HomeCase;
-using testenv::ScopedEnv;
 
 // On POSIX systems HOME comes first, as for every POSIX program; the desktop variables only
 // stand in for it.
@@ -27,12 +27,7 @@ TEST(Locations, HomeFollowsHomeThenDriveThenProfile) {
 
 // XDG_CACHE_HOME counts only as an absolute path; otherwise the cache lies in the home.
 TEST(Locations, CacheDirFollowsAbsoluteXdgCacheHomeThenHome) {
-  struct Case {
-    const char* name;
-    std::optional<std::string> xdg, home;
-    std::string want;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<CacheCase> cases = {
       {"absolute XDG_CACHE_HOME", "/var/cache/ann", "/home/h", "/var/cache/ann/qel-containers"},
       {"relative XDG_CACHE_HOME is ignored", "cache", "/home/h", "/home/h/.cache/qel-containers"},
       {"empty XDG_CACHE_HOME", "", "/home/h", "/home/h/.cache/qel-containers"},
@@ -40,11 +35,7 @@ TEST(Locations, CacheDirFollowsAbsoluteXdgCacheHomeThenHome) {
       {"no home, no cache", std::nullopt, "", ""},
       {"no home but an absolute XDG_CACHE_HOME", "/c", "", "/c/qel-containers"},
   };
-  for (const Case& c : cases) {
-    ScopedEnv env{{"XDG_CACHE_HOME", c.xdg}, {"HOME", c.home}, {"HOMEDRIVE", std::nullopt},
-                  {"HOMEPATH", std::nullopt}, {"USERPROFILE", std::nullopt}};
-    EXPECT_EQ(PluginCacheDir(), c.want) << c.name;
-  }
+  testenv::ExpectCacheDirs("XDG_CACHE_HOME", "HOME", cases);
 }
 
 }  // namespace
