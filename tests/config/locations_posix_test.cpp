@@ -1,8 +1,6 @@
 // The home and cache directories of the POSIX build.
 #include <gtest/gtest.h>
 
-#include "config/locations.h"
-#include "config_test_env.h"
 #include "location_cases.h"
 
 namespace qc {
