@@ -1,6 +1,7 @@
 // What init writes and prints for the user's shell: the wrapper script that runs the Docker
 // CLI against the service, and the block of commands that point the Docker CLI at it.
-// One implementation per platform (shell_instructions_posix.cpp here).
+// The platform's shell is one file per platform (shell_instructions_posix.cpp here); the
+// Docker command line the wrappers run is shell_instructions.cpp.
 #pragma once
 
 #include <string>
@@ -18,6 +19,10 @@ FileMode WrapperScriptMode();
 // The whole wrapper: it runs the Docker CLI with the connection options of `target` and passes
 // on all of its own arguments.
 std::string WrapperScript(const DockerTarget& target);
+
+// The command line of the wrapper: the Docker CLI with the connection options of `target`,
+// each value a ShellWord.
+std::string DockerCommandLine(const DockerTarget& target);
 
 // The block of environment commands of the instructions: a heading line, then the commands
 // setting DOCKER_HOST to host:port, DOCKER_CERT_PATH to certDir and DOCKER_TLS_VERIFY, each

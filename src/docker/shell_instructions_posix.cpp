@@ -25,14 +25,7 @@ std::string ShellWord(std::string_view word) {
 
 std::string WrapperScriptName() { return "qel-containers.sh"; }
 
-FileMode WrapperScriptMode() { return 0755; }
-
-std::string WrapperScript(const DockerTarget& t) {
-  const std::string command =
-      Textf("docker --tlsverify --tlscacert=%s --tlscert=%s --tlskey=%s -H=%s",
-            {ShellWord(t.caPath), ShellWord(t.certPath), ShellWord(t.keyPath), ShellWord(t.host + ":" + t.port)});
-  return "#!/bin/sh\n" + command + " \"$@\"\n";
-}
+std::string WrapperScript(const DockerTarget& t) { return "#!/bin/sh\n" + DockerCommandLine(t) + " \"$@\"\n"; }
 
 std::string DockerEnvironmentBlock(const std::string& host, const std::string& port, const std::string& certDir) {
   return "\nIf you are using a POSIX shell (sh, bash, zsh), copy and paste the following commands:\n\n" +

@@ -35,14 +35,7 @@ std::string ShellWord(std::string_view word) {
 
 std::string WrapperScriptName() { return "qel-containers.bat"; }
 
-FileMode WrapperScriptMode() { return 0755; }
-
-std::string WrapperScript(const DockerTarget& t) {
-  const std::string command =
-      Textf("docker --tlsverify --tlscacert=%s --tlscert=%s --tlskey=%s -H=%s",
-            {ShellWord(t.caPath), ShellWord(t.certPath), ShellWord(t.keyPath), ShellWord(t.host + ":" + t.port)});
-  return forBatchFile(command) + " %*\n";
-}
+std::string WrapperScript(const DockerTarget& t) { return forBatchFile(DockerCommandLine(t)) + " %*\n"; }
 
 // The values go in as they are: "set NAME=value" takes the rest of the line, blanks included,
 // and PowerShell reads the double-quoted value whole.

@@ -17,6 +17,16 @@ void SetBeforeProgramStarts(void (*prepare)()) { beforeProgramStarts = prepare; 
 
 bool FindOnPath(const std::string& name) { return LookPath(name).ok(); }
 
+namespace process_platform {
+
+bool KeepCaptured(std::string& collected, std::string_view data, size_t limit) {
+  const size_t room = limit == 0 ? data.size() : limit - collected.size();
+  collected.append(data.substr(0, room));
+  return data.size() > room;
+}
+
+}  // namespace process_platform
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   ProcessResult result;
   if (argv.empty()) {

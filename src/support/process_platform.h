@@ -2,7 +2,9 @@
 // (process_posix.cpp here).
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/process.h"
@@ -12,6 +14,10 @@ namespace qc::process_platform {
 // 0 when `path` names an executable regular file, else the reason it is not one as a system
 // error number (<cerrno>: ENOENT, EISDIR, EACCES, ...).
 int ExecutableStatus(const std::string& path);
+
+// Appends to `collected` as much of `data` as the capture limit `limit` (0: none) leaves room
+// for; true when `data` went beyond it (process.cpp, for both platforms' readers).
+bool KeepCaptured(std::string& collected, std::string_view data, size_t limit);
 
 // Starts `program` (a resolved path) with `argv`, wires its streams as `options` ask, calls
 // options.whileRunning once it runs, feeds its input, collects its output and waits for it.

@@ -177,9 +177,7 @@ bool exchange(Fd& in, const std::string& input, Fd& out, std::string& collected,
     if (outSlot >= 0 && fds[outSlot].revents != 0) {
       ssize_t n = ::read(out.get(), buffer, sizeof buffer);
       if (n > 0) {
-        const size_t room = limit == 0 ? static_cast<size_t>(n) : limit - collected.size();
-        collected.append(buffer, std::min(room, static_cast<size_t>(n)));
-        if (static_cast<size_t>(n) > room) return true;
+        if (KeepCaptured(collected, std::string_view(buffer, static_cast<size_t>(n)), limit)) return true;
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         out.reset();
       }

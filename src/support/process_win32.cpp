@@ -165,9 +165,7 @@ bool exchange(Handle& in, const std::string& input, Handle& out, std::string& co
     char buffer[16384];
     DWORD n = 0;
     while (!cut && ::ReadFile(out.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) {
-      const size_t room = limit == 0 ? static_cast<size_t>(n) : limit - collected.size();
-      collected.append(buffer, std::min(room, static_cast<size_t>(n)));
-      cut = static_cast<size_t>(n) > room;
+      cut = KeepCaptured(collected, std::string_view(buffer, n), limit);
     }
     out.reset();
   }

@@ -1,7 +1,8 @@
 // The process's console: whether standard output is a terminal, writes to the standard
 // descriptors (standard output buffered above the platform's write), and echo control of
 // standard input for password questions. The platform's part is one file per platform
-// (console_posix.cpp, console_win32.cpp); the buffer is stdout_buffer.cpp.
+// (console_posix.cpp, console_win32.cpp; its writes behind terminal/console_platform.h); the
+// buffer, and the first failure on standard output it remembers, is stdout_buffer.cpp.
 #pragma once
 
 #include <iosfwd>
@@ -68,16 +69,6 @@ std::ostream& StdoutStream();
 // Ends the command (CommandFailure::Silent(1)) when `out` failed to write; the stream is made
 // good again first, so the command's ending can still go through it.
 void EndCommandIfBroken(std::ostream& out);
-
-// The platform's writes below the buffer (console_<platform>.cpp), used only by the buffer:
-// straight to the descriptor, the first failure on standard output remembered.
-namespace console_platform {
-bool WriteFdNow(int fd, std::string_view text);
-bool WriteStderrNow(std::string_view text);
-// False when the write failed or an earlier one had (the text is then dropped).
-bool WriteStdoutNow(std::string_view text);
-MaybeError StdoutWriteFailure();
-}  // namespace console_platform
 
 // Echo control of the process's standard input.
 class Console {

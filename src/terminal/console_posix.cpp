@@ -4,11 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "terminal/console_platform.h"
 
 namespace qc {
 namespace {
@@ -33,9 +33,6 @@ class PosixConsole : public Console {
   bool queried_ = false;
 };
 
-// The system's error number of the first failed write to standard output; 0 while none failed.
-std::atomic<int> stdoutError{0};
-
 // Writes the whole text; 0, or the error number of the write that failed.
 int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -56,24 +53,11 @@ bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 namespace console_platform {
 
-bool WriteFdNow(int fd, std::string_view text) { return writeAll(fd, text) == 0; }
+unsigned long WriteToFd(int fd, std::string_view text) { return static_cast<unsigned long>(writeAll(fd, text)); }
 
-bool WriteStdoutNow(std::string_view text) {
-  if (stdoutError.load() != 0) return false;
-  const int err = writeAll(STDOUT_FILENO, text);
-  if (err == 0) return true;
-  int none = 0;
-  stdoutError.compare_exchange_strong(none, err);
-  return false;
-}
+unsigned long WriteToStdout(std::string_view text) { return WriteToFd(STDOUT_FILENO, text); }
 
-MaybeError StdoutWriteFailure() {
-  const int err = stdoutError.load();
-  if (err == 0) return std::nullopt;
-  return Error(std::string("Could not write to standard output: ") + std::strerror(err));
-}
-
-bool WriteStderrNow(std::string_view text) { return writeAll(STDERR_FILENO, text) == 0; }
+unsigned long WriteToStderr(std::string_view text) { return WriteToFd(STDERR_FILENO, text); }
 
 }  // namespace console_platform
 

@@ -5,11 +5,10 @@
 #include <io.h>
 #include <windows.h>
 
-#include <atomic>
-
 #include "support/system_error_text.h"
 #include "support/utf16.h"
 #include "terminal/console.h"
+#include "terminal/console_platform.h"
 
 namespace qc {
 namespace {
@@ -72,36 +71,20 @@ DWORD writeHandle(HANDLE h, std::string_view text) {
   return 0;
 }
 
-// The last-error code of the first failed write to standard output; 0 while none failed.
-std::atomic<DWORD> stdoutError{0};
-
 }  // namespace
 
 bool StdoutIsTerminal() { return isConsole(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 namespace console_platform {
 
-bool WriteFdNow(int fd, std::string_view text) {
-  if (fd < 0) return false;
-  return writeHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), text) == 0;
+unsigned long WriteToFd(int fd, std::string_view text) {
+  if (fd < 0) return ERROR_INVALID_HANDLE;
+  return writeHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), text);
 }
 
-bool WriteStdoutNow(std::string_view text) {
-  if (stdoutError.load() != 0) return false;
-  const DWORD err = writeHandle(::GetStdHandle(STD_OUTPUT_HANDLE), text);
-  if (err == 0) return true;
-  DWORD none = 0;
-  stdoutError.compare_exchange_strong(none, err);
-  return false;
-}
+unsigned long WriteToStdout(std::string_view text) { return writeHandle(::GetStdHandle(STD_OUTPUT_HANDLE), text); }
 
-MaybeError StdoutWriteFailure() {
-  const DWORD err = stdoutError.load();
-  if (err == 0) return std::nullopt;
-  return Error("Could not write to standard output: " + SystemErrorText(err));
-}
-
-bool WriteStderrNow(std::string_view text) { return writeHandle(::GetStdHandle(STD_ERROR_HANDLE), text) == 0; }
+unsigned long WriteToStderr(std::string_view text) { return writeHandle(::GetStdHandle(STD_ERROR_HANDLE), text); }
 
 }  // namespace console_platform
 

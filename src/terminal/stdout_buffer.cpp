@@ -2,15 +2,38 @@
 // so a listing of many lines costs a few writes instead of one per line. Whatever could show
 // up beside it (standard error, a started program, a question waiting for its answer) first
 // writes what is held, so the order of everything the user sees stays as it was written.
-// On a terminal each write goes out at once: a line appears as soon as it is written.
+// On a terminal each write goes out at once: a line appears as soon as it is written. The
+// first write to standard output that fails is remembered, and every later one dropped.
+#include <atomic>
 #include <mutex>
 #include <string>
 
 #include "support/failure.h"
+#include "support/system_error_text.h"
 #include "terminal/console.h"
+#include "terminal/console_platform.h"
 
 namespace qc {
 namespace {
+
+// The system's error code of the first failed write to standard output; 0 while none failed.
+std::atomic<unsigned long> stdoutError{0};
+
+// False when the write failed or an earlier one had (the text is then dropped).
+bool writeStdoutNow(std::string_view text) {
+  if (stdoutError.load() != 0) return false;
+  const unsigned long err = console_platform::WriteToStdout(text);
+  if (err == 0) return true;
+  unsigned long none = 0;
+  stdoutError.compare_exchange_strong(none, err);
+  return false;
+}
+
+MaybeError stdoutWriteFailure() {
+  const unsigned long err = stdoutError.load();
+  if (err == 0) return std::nullopt;
+  return Error("Could not write to standard output: " + SystemErrorText(err));
+}
 
 // Held text reaching this size is written; a text of this size or more is not copied into the
 // buffer but written as it is, after what was held.
@@ -21,8 +44,8 @@ class StdoutBuffer {
   // Holds or writes `text`; false when the write failed now or an earlier one had.
   bool Write(std::string_view text) {
     std::lock_guard<std::mutex> lock(mu_);
-    if (console_platform::StdoutWriteFailure()) return false;
-    if (text.size() >= kBlock) return flushLocked() && console_platform::WriteStdoutNow(text);
+    if (stdoutWriteFailure()) return false;
+    if (text.size() >= kBlock) return flushLocked() && writeStdoutNow(text);
     held_.append(text);
     if (held_.size() >= kBlock || lineByLine_) return flushLocked();
     return true;
@@ -30,7 +53,7 @@ class StdoutBuffer {
 
   bool WriteNow(std::string_view text) {
     std::lock_guard<std::mutex> lock(mu_);
-    return flushLocked() && console_platform::WriteStdoutNow(text);
+    return flushLocked() && writeStdoutNow(text);
   }
 
   bool Flush() {
@@ -50,7 +73,7 @@ class StdoutBuffer {
   // True once for a failure that no caller has raised or been told of yet: that caller raises it.
   bool TakeUnraisedFailure() {
     std::lock_guard<std::mutex> lock(mu_);
-    if (raised_ || !console_platform::StdoutWriteFailure()) return false;
+    if (raised_ || !stdoutWriteFailure()) return false;
     raised_ = true;
     return true;
   }
@@ -63,8 +86,8 @@ class StdoutBuffer {
 
  private:
   bool flushLocked() {
-    if (held_.empty()) return !console_platform::StdoutWriteFailure();
-    const bool ok = console_platform::WriteStdoutNow(held_);
+    if (held_.empty()) return !stdoutWriteFailure();
+    const bool ok = writeStdoutNow(held_);
     held_.clear();
     // A large listing's buffer is not kept beyond the block it needs.
     if (held_.capacity() > 2 * kBlock) held_.shrink_to_fit();
@@ -102,21 +125,21 @@ void FlushStdoutQuietly() { buffer().Flush(); }
 
 MaybeError StdoutWriteError() {
   buffer().Flush();
-  return console_platform::StdoutWriteFailure();
+  return stdoutWriteFailure();
 }
 
 // Any descriptor: standard error, or a trace file that may be the very file standard output
 // goes to.
 bool WriteFd(int fd, std::string_view text) {
   buffer().Flush();
-  return console_platform::WriteFdNow(fd, text);
+  return console_platform::WriteToFd(fd, text) == 0;
 }
 
 void WriteStdoutLineByLine(bool onTerminal) { buffer().SetLineByLine(onTerminal); }
 
 bool WriteStderr(std::string_view text) {
   buffer().Flush();
-  return console_platform::WriteStderrNow(text);
+  return console_platform::WriteToStderr(text) == 0;
 }
 
 }  // namespace qc

@@ -1,19 +1,13 @@
-// The home directory of the POSIX build.
+// The home and cache directories of the POSIX build.
 #include <gtest/gtest.h>
 
-#include "config/locations.h"
-#include "config_test_env.h"
+#include "location_cases.h"
 
 namespace qc {
 namespace {
 
-using testenv::ScopedEnv;
-
-struct HomeCase {
-  const char* name;
-  std::optional<std::string> drive, path, home, profile;
-  std::string want;
-};
+using testenv::CacheCase;
+using testenv::HomeCase;
 
 // On POSIX systems HOME comes first, as for every POSIX program; the desktop variables only
 // stand in for it.
@@ -26,20 +20,12 @@ TEST(Locations, HomeFollowsHomeThenDriveThenProfile) {
       {"profile last", "", "", "", "/profile", "/profile"},
       {"nothing set", std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""},
   };
-  for (const HomeCase& c : cases) {
-    ScopedEnv env{{"HOMEDRIVE", c.drive}, {"HOMEPATH", c.path}, {"HOME", c.home}, {"USERPROFILE", c.profile}};
-    EXPECT_EQ(UserHomeDir(), c.want) << c.name;
-  }
+  testenv::ExpectHomeDirs(cases);
 }
 
 // XDG_CACHE_HOME counts only as an absolute path; otherwise the cache lies in the home.
 TEST(Locations, CacheDirFollowsAbsoluteXdgCacheHomeThenHome) {
-  struct Case {
-    const char* name;
-    std::optional<std::string> xdg, home;
-    std::string want;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<CacheCase> cases = {
       {"absolute XDG_CACHE_HOME", "/var/cache/ann", "/home/h", "/var/cache/ann/qel-containers"},
       {"relative XDG_CACHE_HOME is ignored", "cache", "/home/h", "/home/h/.cache/qel-containers"},
       {"empty XDG_CACHE_HOME", "", "/home/h", "/home/h/.cache/qel-containers"},
@@ -47,11 +33,7 @@ TEST(Locations, CacheDirFollowsAbsoluteXdgCacheHomeThenHome) {
       {"no home, no cache", std::nullopt, "", ""},
       {"no home but an absolute XDG_CACHE_HOME", "/c", "", "/c/qel-containers"},
   };
-  for (const Case& c : cases) {
-    ScopedEnv env{{"XDG_CACHE_HOME", c.xdg}, {"HOME", c.home}, {"HOMEDRIVE", std::nullopt},
-                  {"HOMEPATH", std::nullopt}, {"USERPROFILE", std::nullopt}};
-    EXPECT_EQ(PluginCacheDir(), c.want) << c.name;
-  }
+  testenv::ExpectCacheDirs("XDG_CACHE_HOME", "HOME", cases);
 }
 
 }  // namespace

@@ -1,19 +1,13 @@
-// The home directory of the Windows build.
+// The home and cache directories of the Windows build.
 #include <gtest/gtest.h>
 
-#include "config/locations.h"
-#include "config_test_env.h"
+#include "location_cases.h"
 
 namespace qc {
 namespace {
 
-using testenv::ScopedEnv;
-
-struct HomeCase {
-  const char* name;
-  std::optional<std::string> drive, path, home, profile;
-  std::string want;
-};
+using testenv::CacheCase;
+using testenv::HomeCase;
 
 // The profile's drive and path first, then the profile directory; HOME is never read.
 TEST(Locations, HomeFollowsDriveAndPathThenProfile) {
@@ -24,21 +18,13 @@ TEST(Locations, HomeFollowsDriveAndPathThenProfile) {
       {"profile when drive and path are empty, HOME not read", "", "", "Z:\\home\\h", "D:\\profile", "D:\\profile"},
       {"HOME alone is not a home", std::nullopt, std::nullopt, "Z:\\home\\h", std::nullopt, ""},
   };
-  for (const HomeCase& c : cases) {
-    ScopedEnv env{{"HOMEDRIVE", c.drive}, {"HOMEPATH", c.path}, {"HOME", c.home}, {"USERPROFILE", c.profile}};
-    EXPECT_EQ(UserHomeDir(), c.want) << c.name;
-  }
+  testenv::ExpectHomeDirs(cases);
 }
 
 // LOCALAPPDATA counts only as an absolute path; otherwise the cache lies where Windows puts
 // that folder in the profile.
 TEST(Locations, CacheDirFollowsAbsoluteLocalAppDataThenHome) {
-  struct Case {
-    const char* name;
-    std::optional<std::string> local, profile;
-    std::string want;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<CacheCase> cases = {
       {"LOCALAPPDATA", "C:\\Users\\ann\\AppData\\Local", "C:\\Users\\ann",
        "C:\\Users\\ann\\AppData\\Local\\qel-containers"},
       {"LOCALAPPDATA with a trailing separator", "D:\\", "C:\\Users\\ann", "D:\\qel-containers"},
@@ -50,11 +36,7 @@ TEST(Locations, CacheDirFollowsAbsoluteLocalAppDataThenHome) {
       {"unset LOCALAPPDATA", std::nullopt, "C:\\Users\\ann", "C:\\Users\\ann\\AppData\\Local\\qel-containers"},
       {"no home, no cache", std::nullopt, std::nullopt, ""},
   };
-  for (const Case& c : cases) {
-    ScopedEnv env{{"LOCALAPPDATA", c.local}, {"USERPROFILE", c.profile}, {"HOMEDRIVE", std::nullopt},
-                  {"HOMEPATH", std::nullopt}};
-    EXPECT_EQ(PluginCacheDir(), c.want) << c.name;
-  }
+  testenv::ExpectCacheDirs("LOCALAPPDATA", "USERPROFILE", cases);
 }
 
 }  // namespace

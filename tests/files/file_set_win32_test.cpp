@@ -1,16 +1,21 @@
 // Files on Windows: atomic replacement and its failure while a reader holds the file, private
-// modes as owner-only access, directories made with their parents, and UTF-8 file names.
+// modes as owner-only access, directories made with their parents, UTF-8 file names, and a
+// Ctrl-C during a set's replacement that waits until the set is in place.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "files/file_exists.h"
 #include "files/file_io.h"
 #include "files/file_io_platform.h"
 #include "files/file_set.h"
+#include "files/file_set_platform.h"
 
 namespace qc {
 namespace {
@@ -86,6 +91,54 @@ TEST(FileSetTest, MissingFilesAndDirectoriesAreReportedAsSuch) {
   MaybeError failed = ReplaceFiles({{dir / "no-dir\\ca.pem", "x"}});
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->message.rfind("open " + (dir / "no-dir\\ca.pem") + ": ", 0), 0u) << failed->message;
+}
+
+size_t entriesOf(const std::string& dir) {
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir))) {
+    (void)entry;
+    ++entries;
+  }
+  return entries;
+}
+
+// Replaces the one file of `dir` while another thread holds the directory's lock, so the
+// replacement waits with its temporary file written; that thread then sends Ctrl-C to this
+// process (on a console of its own), gives the request time to arrive, and lets the
+// replacement go on. Reports on standard error how far the process got.
+void stopWhileReplacing(const std::string& dir) {
+  ::FreeConsole();
+  if (!::AllocConsole()) {
+    std::fputs("no console", stderr);
+    std::_Exit(2);
+  }
+  HANDLE locked = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // The directory's mutex is released by the thread that took it.
+  std::thread stopper([dir, locked] {
+    std::optional<std::intptr_t> lock = file_set_platform::LockDirectory(dir);
+    ::SetEvent(locked);
+    for (int waited = 0; entriesOf(dir) < 2 && waited < 10000; waited += 10) ::Sleep(10);
+    if (entriesOf(dir) < 2) std::fputs("no temporary file;", stderr);
+    ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    ::Sleep(500);  // the handlers' thread acts on the request meanwhile
+    std::fputs("releasing;", stderr);
+    if (lock) file_set_platform::UnlockDirectory(*lock);
+  });
+  stopper.detach();
+  ::WaitForSingleObject(locked, INFINITE);
+  MaybeError err = ReplaceFiles({{dir + "\\settings", "new"}});
+  std::fputs(err ? "failed" : "replaced and still running", stderr);
+  std::_Exit(0);
+}
+
+TEST(FileSetTest, ACtrlCDuringTheReplacementTakesEffectOnceTheFilesAreInPlace) {
+  ScratchDir dir;
+  const std::string set = dir / "set";
+  ASSERT_FALSE(MakeDirs(set, 0700));
+  ASSERT_FALSE(WriteFileAtomically(set + "\\settings", "old"));
+  EXPECT_EXIT(stopWhileReplacing(set), ::testing::ExitedWithCode(static_cast<int>(0xC000013AU)), "^releasing;$");
+  EXPECT_EQ(ReadWholeFile(set + "\\settings").value, "new");
+  EXPECT_EQ(entriesOf(set), 1u);  // the temporary file went into place
 }
 
 }  // namespace
