@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/host_values.h"
+#include "commands/host_values.h"
 #include "config/cf_config.h"
 #include "config/locations.h"
 #include "service/service_client.h"

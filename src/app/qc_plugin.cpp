@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "app/early_connections.h"
-#include "app/host_values.h"
 #include "commands/command_table.h"
+#include "commands/host_values.h"
 #include "config/guards.h"
 #include "config/locations.h"
 #include "plugin/version_check.h"

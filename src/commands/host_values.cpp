@@ -1,4 +1,4 @@
-#include "app/host_values.h"
+#include "commands/host_values.h"
 
 #include "service/address.h"
 #include "service/service_client.h"
