@@ -100,8 +100,9 @@ void CheckCfVersion(Printer& trace, const std::function<void()>& meanwhile) {
     return;
   }
   throw CommandFailure::Failed(
-      "Cloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your Cloud "
-      "Foundry CLI installation to continue.");
+      Textf("Cloud Foundry CLI version %s.%s.%s or later is required for the Qel Containers plug-in.Upgrade your "
+            "Cloud Foundry CLI installation to continue.",
+            {kMinCfVersion[0], kMinCfVersion[1], kMinCfVersion[2]}));
 }
 
 bool IsNewVersion(const VersionType& running, int64_t reqMajor, int64_t reqMinor, int64_t reqBuild, UI& ui) {
