@@ -48,7 +48,12 @@ TEST(HostValuesOf, StripTheTokenTypeWordAndDeriveTheAddresses) {
 
 TEST(HostValuesOf, KeepAnUnusableServiceAddressWithTheReason) {
   const std::optional<HostValues> host =
-      HostValuesOf({.target = "https://127.0.0.1:8443/v2", .accessToken = "bearer abc"});
+      HostValuesOf({.target = "https://127.0.0.1:8443/v2",
+                    .accessToken = "bearer abc",
+                    .orgId = "org-guid",
+                    .orgName = "org",
+                    .spaceId = "space-guid",
+                    .spaceName = "dev"});
   ASSERT_TRUE(host);
   EXPECT_EQ(host->service, "https://127.0.0.1:8443/v2");
   EXPECT_EQ(host->token, "abc");
