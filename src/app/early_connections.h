@@ -12,8 +12,8 @@ namespace qc {
 class Printer;
 class ServiceConnections;
 
-// `args` is the command line as given (the verbose switch still in it).
-void OpenExpectedConnections(const CommandEntry& entry, Args args, ServiceConnections& connections,
+// `args` is the command line without the verbose switch.
+void OpenExpectedConnections(const CommandEntry& entry, const Args& args, ServiceConnections& connections,
                              Printer& trace);
 
 }  // namespace qc

@@ -8,9 +8,9 @@
 #include "app/early_connections.h"
 #include "commands/command_table.h"
 #include "app/guards.h"
+#include "commands/host_values.h"
 #include "config/locations.h"
 #include "plugin/version_check.h"
-#include "service/address.h"
 #include "service/service_client.h"
 #include "service/service_connections.h"
 #include "support/environment.h"
@@ -25,30 +25,21 @@ namespace {
 
 // The host values of the logged-in user; ends the command when the stored token cannot be one.
 HostValues readHostValues(PluginContext& context) {
-  HostValues host;
-  const std::string target = context.ApiEndpoint();
-  const HostAddresses addresses = AddressesFromEndpoint(target);
-  host.cfApi = addresses.cfApi;
-  host.service = addresses.service;
-  if (Result<ServiceAddress> checked = CheckServiceAddress(host.service, target); checked.error) {
-    host.serviceRefusal = Error(checked.error->message, kRefusedCall);
-  }
-  // The stored token starts with its type word and a blank ("bearer ").
-  const std::string token = context.AccessToken();
-  if (token.size() < 7) {
+  HostLogin login;
+  login.target = context.ApiEndpoint();
+  login.accessToken = context.AccessToken();
+  const Organization org = context.CurrentOrg();
+  login.orgId = org.Guid;
+  login.orgName = org.Name;
+  const Space space = context.CurrentSpace();
+  login.spaceId = space.Guid;
+  login.spaceName = space.Name;
+  std::optional<HostValues> host = HostValuesOf(login);
+  if (!host) {
     throw CommandFailure::Message(Textf("The stored access token is not valid. Use '%s' to log in again.",
                                         {CommandColor("halcyra login")}));
   }
-  host.token = token.substr(7);
-  host.email = context.Username();
-  const Organization org = context.CurrentOrg();
-  host.orgId = org.Guid;
-  host.orgName = org.Name;
-  const Space space = context.CurrentSpace();
-  host.spaceId = space.Guid;
-  host.spaceName = space.Name;
-  host.apiVersion = context.ApiVersion();
-  return host;
+  return std::move(*host);
 }
 
 // The handler a command line names: the entry's own, or the sub-command its second word picks.
@@ -114,10 +105,14 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
     // on the working folder.
     if (UserHomeDir().empty()) throw CommandFailure::Failed(kNoHome);
     Args args = commandLine;
-    // The verbose switch counts only right after the command word. It traces this run from
-    // here on, the version check included, as HALCYRA_TRACE=true would.
+    // The verbose switch counts only right after the command word, and is taken out of the
+    // command line here, before anything looks at it. It traces this run from here on, the
+    // version check included, as HALCYRA_TRACE=true would.
     const bool verbose = args.size() >= 2 && (args[1] == "-v" || args[1] == "--verbose");
-    if (verbose) StartStandardErrorTrace();
+    if (verbose) {
+      args.erase(args.begin() + 1);
+      StartStandardErrorTrace();
+    }
     // A command that will talk to the service loads the HTTPS libraries and opens the
     // connections of its first requests while "cf -v" runs, so the loader's work and the
     // network's round trips overlap the check instead of following it.
@@ -132,10 +127,7 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
                                           {CommandColor(std::string(kCommandPrefix) + " help")}));
     }
     // The programs the command starts trace too.
-    if (verbose) {
-      args.erase(args.begin() + 1);
-      SetEnvironmentVariable("HALCYRA_TRACE", "true");
-    }
+    if (verbose) SetEnvironmentVariable("HALCYRA_TRACE", "true");
 
     const CommandEntry& entry = CommandFor(args[0]);
     CommandContext ctx{entry, args, ui_, trace_, context, GetMetadata(), {}, nullptr, &connections, {}};

@@ -21,7 +21,7 @@ using Args = std::vector<std::string>;
 // The host's values of the logged-in user, read once the login checks have passed.
 struct HostValues {
   std::string token;  // the access token without its type word
-  std::string spaceId, spaceName, orgId, orgName, email, apiVersion;
+  std::string spaceId, spaceName, orgId, orgName;
   std::string cfApi;    // the Cloud Foundry API endpoint, always https for "api." hosts
   std::string service;  // the service's base address, e.g. "https://containers-api.example.com"
   // Why `service` cannot be used for a request, a file or the Docker host, when it cannot.

@@ -1,5 +1,7 @@
 #include "commands/command_table.h"
 
+#include "build_settings.h"
+
 namespace qc {
 
 #define QC_COMMAND(entry) extern const CommandEntry entry;
@@ -34,7 +36,7 @@ const CommandEntry& CommandFor(std::string_view word) {
 PluginMetadata Metadata() {
   PluginMetadata metadata;
   metadata.Name = "Qel-Containers";
-  metadata.Version = {0, 8, 500};
+  metadata.Version = {settings::kVersionMajor, settings::kVersionMinor, settings::kVersionBuild};
   metadata.MinCliVersion = {0, 0, 1};
   metadata.Namespaces = {{kNamespace, "Manage containers on Halcyra"}};
   for (const CommandEntry* c : kTable) {

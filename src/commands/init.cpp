@@ -128,8 +128,8 @@ std::string instructions(const std::string& host, const std::string& port, const
       "plug-in without affecting the local Docker environment:\n",
       {CommandColor(kCommandPrefix)});
   text += "\n\tExample Usage:";
-  text += Textf("\n\t%s ps", {"halcyra qc"});
-  text += Textf("\n\t%s images\n", {"halcyra qc"});
+  text += Textf("\n\t%s ps", {kCommandPrefix});
+  text += Textf("\n\t%s images\n", {kCommandPrefix});
   text +=
       "\nOption 2: Use the Docker CLI directly. In this shell, override the local Docker environment to connect to "
       "Qel Containers by setting these variables. Copy and paste the following commands:\n\tNote: Only Docker "

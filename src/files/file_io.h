@@ -9,11 +9,6 @@
 
 namespace qc {
 
-// Error kinds of the file operations below.
-inline constexpr const char* kErrNotExist = "not_exist";
-inline constexpr const char* kErrPermission = "permission";
-inline constexpr const char* kErrIo = "io";
-
 // The whole content of the file. Errors read "<op> <path>: <system text>" and carry
 // kErrNotExist when the file is missing, kErrPermission when access is refused.
 Result<std::string> ReadWholeFile(const std::string& path);

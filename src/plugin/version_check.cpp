@@ -100,8 +100,9 @@ void CheckCfVersion(Printer& trace, const std::function<void()>& meanwhile) {
     return;
   }
   throw CommandFailure::Failed(
-      "Cloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your Cloud "
-      "Foundry CLI installation to continue.");
+      Textf("Cloud Foundry CLI version %s.%s.%s or later is required for the Qel Containers plug-in.Upgrade your "
+            "Cloud Foundry CLI installation to continue.",
+            {kMinCfVersion[0], kMinCfVersion[1], kMinCfVersion[2]}));
 }
 
 bool IsNewVersion(const VersionType& running, int64_t reqMajor, int64_t reqMinor, int64_t reqBuild, UI& ui) {
@@ -199,12 +200,14 @@ std::optional<int64_t> tracedBuild(const VersionFile& file, Printer& trace) {
 // Compares `build` with the running version and tells the user of a newer build; true when
 // the plug-in is current.
 bool compareBuild(int64_t build, const VersionType& running, UI& ui) {
-  if (IsNewVersion(running, 0, 8, build, ui)) return true;
+  // The version file holds a build number alone: the build it names is one of this major and
+  // minor version.
+  if (IsNewVersion(running, settings::kVersionMajor, settings::kVersionMinor, build, ui)) return true;
   ui.Prompt(Textf(
       "Version %s.%s.%s of the plug-in is available for you to install.\nRun \"%s update\" command to update your "
       "plug-in to the current version.\nYou can review the documentation to see the changes that are included in "
       "the new version.",
-      {"0", "8", static_cast<long long>(build), "halcyra qc"}));
+      {settings::kVersionMajor, settings::kVersionMinor, static_cast<long long>(build), "halcyra qc"}));
   ui.Say(std::string(settings::kVersionDocUrl) + "\n");
   return false;
 }

@@ -10,7 +10,7 @@ namespace qc {
 
 struct Error {
   std::string message;
-  // A short machine-readable tag ("not_exist", "invalid_path", ...); empty when none applies.
+  // A short machine-readable tag (kErrNotExist, "invalid_path", ...); empty when none applies.
   std::string kind;
   std::shared_ptr<const Error> cause;
 
@@ -20,6 +20,12 @@ struct Error {
 };
 
 using MaybeError = std::optional<Error>;
+
+// Kinds of the errors of system calls on files and programs: what is named does not exist,
+// access to it is refused, or anything else went wrong.
+inline constexpr const char* kErrNotExist = "not_exist";
+inline constexpr const char* kErrPermission = "permission";
+inline constexpr const char* kErrIo = "io";
 
 // A value together with a possible error; the value is meaningful as the operation documents
 // (often a default) even when an error is present.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "support/error.h"
 #include "support/process.h"
 #include "support/process_platform.h"
 
@@ -21,7 +22,7 @@ Result<std::string> LookPath(const std::string& name) {
   if (name.find('/') != std::string::npos) {
     int err = process_platform::ExecutableStatus(name);
     if (err == 0) result.value = name;
-    else result.error = Error("exec: " + quoted(name) + ": " + errnoText(err), err == ENOENT ? "not_exist" : "");
+    else result.error = Error("exec: " + quoted(name) + ": " + errnoText(err), err == ENOENT ? kErrNotExist : "");
     return result;
   }
   const char* path = std::getenv("PATH");
@@ -41,7 +42,7 @@ Result<std::string> LookPath(const std::string& name) {
       return result;
     }
   }
-  result.error = Error("exec: " + quoted(name) + ": executable file not found in $PATH", "not_exist");
+  result.error = Error("exec: " + quoted(name) + ": executable file not found in $PATH", kErrNotExist);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/error.h"
 #include "support/process.h"
 #include "support/process_platform.h"
 
@@ -82,7 +83,7 @@ Result<std::string> LookPath(const std::string& name) {
   if (name.find_first_of(":\\/") != std::string::npos) {
     int err = findExecutable(name, extensions, result.value);
     if (err != 0) {
-      result.error = Error("exec: " + quoted(name) + ": " + std::strerror(err), err == ENOENT ? "not_exist" : "");
+      result.error = Error("exec: " + quoted(name) + ": " + std::strerror(err), err == ENOENT ? kErrNotExist : "");
     }
     return result;
   }
@@ -96,7 +97,7 @@ Result<std::string> LookPath(const std::string& name) {
     }
   }
   result.value.clear();
-  result.error = Error("exec: " + quoted(name) + ": executable file not found in %PATH%", "not_exist");
+  result.error = Error("exec: " + quoted(name) + ": executable file not found in %PATH%", kErrNotExist);
   return result;
 }
 

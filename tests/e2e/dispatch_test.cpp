@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
 #include "harness.h"
 
 namespace e2e {
@@ -75,7 +76,8 @@ TEST_F(Dispatch, GuardsStopCommandsWithoutEndpointOrLogin) {
 TEST_F(Dispatch, HelpAndUpdateNeedNoLogin) {
   World loggedOut;
   loggedOut.addCfScript();
-  loggedOut.addScript("curl", "echo 500\n");  // a version file naming the running build
+  // A version file naming the running build.
+  loggedOut.addScript("curl", "echo " + std::to_string(qc::settings::kVersionBuild) + "\n");
   RunResult r = loggedOut.run({"update"});
   EXPECT_EQ(r.out, "You are using the latest version of the plug-in.\n");
   EXPECT_EQ(r.status, 0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
 #include "harness.h"
 
 namespace e2e {
@@ -132,7 +133,9 @@ TEST_F(MetadataAndHelp, MetadataRequestWritesTheCompactRecordAlone) {
                 "\",\"Usage\":\"" + c.usage + "\",\"Flags\":null}";
   }
   const std::string expected =
-      "{\"Name\":\"Qel-Containers\",\"Version\":{\"Major\":0,\"Minor\":8,\"Build\":500},"
+      "{\"Name\":\"Qel-Containers\",\"Version\":{\"Major\":" + std::to_string(qc::settings::kVersionMajor) +
+      ",\"Minor\":" + std::to_string(qc::settings::kVersionMinor) +
+      ",\"Build\":" + std::to_string(qc::settings::kVersionBuild) + "},"
       "\"MinCliVersion\":{\"Major\":0,\"Minor\":0,\"Build\":1},"
       "\"Namespaces\":[{\"Name\":\"qc\",\"Description\":\"Manage containers on Halcyra\"}],"
       "\"Commands\":[" +

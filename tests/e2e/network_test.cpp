@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
 #include "fault_support.h"
 #include "service_fixture.h"
 
@@ -195,18 +196,22 @@ TEST_F(NetworkWorld, InfosLastRequestGoesOverAConnectionOfTheFourBeforeIt) {
 TEST_F(NetworkWorld, InfosRequestsTravelWhileTheVersionFileIsFetchedYetTheNoticeComesFirst) {
   // A `curl` that announces a newer build only once the simulator has received info's four
   // requests (it asks the admin port with the real curl), and nothing after 5 s without them.
+  const std::string newerBuild = std::to_string(qc::settings::kVersionBuild + 1);
   world.addScript("curl",
                   "for i in $(seq 100); do\n"
                   "  n=$(PATH=/usr/local/bin:/usr/bin:/bin curl -s http://127.0.0.1:8444/admin/requests | "
                   "grep -o '\"path\"' | wc -l)\n"
-                  "  [ \"$n\" -ge 4 ] && { echo 501; exit 0; }\n"
+                  "  [ \"$n\" -ge 4 ] && { echo " +
+                      newerBuild + "; exit 0; }\n"
                   "  sleep 0.05\n"
                   "done\n");
   sim->admin("POST", "/admin/spaces/space-guid", R"({"namespace": "team_blue"})");
   takeAllRequests();
   RunResult r = world.run({"info"});
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::string notice = "Version 0.8.501 of the plug-in is available for you to install.\n";
+  const std::string notice = "Version " + std::to_string(qc::settings::kVersionMajor) + "." +
+                             std::to_string(qc::settings::kVersionMinor) + "." + newerBuild +
+                             " of the plug-in is available for you to install.\n";
   const size_t noticeAt = r.out.find(notice), dateAt = r.out.find("Date/Time");
   ASSERT_NE(noticeAt, std::string::npos) << "the requests waited for the version file:\n" << r.out;
   EXPECT_LT(noticeAt, dateAt) << r.out;

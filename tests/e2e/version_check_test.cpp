@@ -13,15 +13,22 @@ namespace e2e {
 namespace {
 
 const std::string kLatest = "You are using the latest version of the plug-in.\n";
+// Build numbers for the version file, from the running build's: that one, the one before it, the
+// next one and a later one.
+const std::string kRunningBuild = std::to_string(qc::settings::kVersionBuild);
+const std::string kOlderBuild = std::to_string(qc::settings::kVersionBuild - 1);
+const std::string kNextBuild = std::to_string(qc::settings::kVersionBuild + 1);
+const std::string kLaterBuild = std::to_string(qc::settings::kVersionBuild + 100);
 const std::string kCfTooOld =
     "FAILED\nCloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your "
     "Cloud Foundry CLI installation to continue.\n";
 
 // The notice for a newer build `build`, as the version check prints it.
 std::string newerNotice(const std::string& build) {
-  return "You are using version 0.8.500 of the Qel Containers plug-in.\n"
-         "Version 0.8." +
-         build +
+  return "You are using version " + std::string(qc::settings::kProjectVersion) +
+         " of the Qel Containers plug-in.\n"
+         "Version " +
+         std::to_string(qc::settings::kVersionMajor) + "." + std::to_string(qc::settings::kVersionMinor) + "." + build +
          " of the plug-in is available for you to install.\n"
          "Run \"halcyra qc update\" command to update your plug-in to the current version.\n"
          "You can review the documentation to see the changes that are included in the new version.\n" +
@@ -78,7 +85,7 @@ TEST(VersionCheck, AcceptsCfVersion6_11_2AndLater) {
     SCOPED_TRACE(c.script);
     World world;
     world.addScript("cf", c.script + "\n");
-    addVersionFile(world, "500\\n");
+    addVersionFile(world, kRunningBuild + "\\n");
     RunResult r = world.run({"update"});
     EXPECT_EQ(r.out, c.passes ? kLatest : kCfTooOld);
     EXPECT_EQ(r.status, c.passes ? 0 : 1);
@@ -113,10 +120,10 @@ TEST(VersionCheck, NewerBuildIsAnnouncedAndUpdateExplained) {
     std::string newerBuild;  // empty: counts as current
   };
   const Case cases[] = {
-      {"501\\n", 0, "501"},
-      {"\\n\\n600\\n\\n", 0, "600"},
-      {"500\\n", 0, ""},
-      {"499", 0, ""},
+      {kNextBuild + "\\n", 0, kNextBuild},
+      {"\\n\\n" + kLaterBuild + "\\n\\n", 0, kLaterBuild},
+      {kRunningBuild + "\\n", 0, ""},
+      {kOlderBuild, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -208,12 +215,12 @@ TEST(VersionCheck, InitAndInfoCheckFirstOtherCommandsNever) {
   world.addCfScript();
   world.addDockerScript();
   world.loginCf();
-  addVersionFile(world, "501\\n");
+  addVersionFile(world, kNextBuild + "\\n");
   for (const char* command : {"init", "info"}) {
     SCOPED_TRACE(command);
     RunResult r = world.run({command});
-    EXPECT_EQ(r.out.rfind(newerNotice("501"), 0), 0u) << r.out;
-    EXPECT_GT(r.out.size(), newerNotice("501").size()) << "the command itself went on";
+    EXPECT_EQ(r.out.rfind(newerNotice(kNextBuild), 0), 0u) << r.out;
+    EXPECT_GT(r.out.size(), newerNotice(kNextBuild).size()) << "the command itself went on";
   }
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"group", "list"}, {"ip", "list"}, {"ps"}}) {
