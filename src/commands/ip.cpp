@@ -20,13 +20,14 @@ namespace {
 size_t addAddressRows(Table& table, const std::string& body) {
   MemoryBudget budget = MemoryBudget::ForReply(body.size());
   size_t count = 0;
-  json::ForEachElement(body, budget, [&](const json::SortedJson& element) {
+  // A body that is not a list adds no row.
+  static_cast<void>(json::ForEachElement(body, budget, [&](const json::SortedJson& element) {
     const json::SortedJson* bindings = json::Member(element, "Bindings");
     AddKeptRow(table, budget,
                {ServiceText(json::GetString(element, "IpAddress")),
                 ServiceText(bindings ? json::GetString(*bindings, "ContainerId") : std::string())});
     ++count;
-  });
+  }));
   return count;
 }
 

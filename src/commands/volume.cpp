@@ -24,9 +24,9 @@ std::string removePath(const std::string& segment) { return "/volumes/" + segmen
 void list(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", listPath(), 200);
   MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
-  json::ForEachElement(response.body, budget, [&](const json::SortedJson& record) {
+  static_cast<void>(json::ForEachElement(response.body, budget, [&](const json::SortedJson& record) {
     ctx.ui.Say(ServiceText(json::GetString(record, "volName")));
-  });
+  }));
 }
 
 void inspect(CommandContext& ctx) {

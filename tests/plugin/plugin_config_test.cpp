@@ -151,7 +151,7 @@ TEST_F(SettingsStoreTest, UnusableFileEndsTheCommandWithTheLoadError) {
   for (const std::string& content : contents) {
     auto store = StoreWith(content);
     try {
-      store->GetString("k");
+      static_cast<void>(store->GetString("k"));  // expected to throw
       ADD_FAILURE() << "no failure for " << content;
     } catch (const CommandFailure& f) {
       EXPECT_NE(f.message().find(file), std::string::npos) << f.message();
