@@ -72,8 +72,8 @@ struct SubCommand {
   enum class Count { Any, Exactly, AtLeast };
   const char* word;
   Count count;
-  size_t words;
-  const char* usage;  // unused with Count::Any
+  size_t words = 0;
+  const char* usage = "";  // unused with Count::Any
   Handler handler;
 
   bool accepts(size_t argc) const {
@@ -116,7 +116,7 @@ struct CommandEntry {
   // Fewer words on the command line than this show the command's usage.
   size_t minWords = 1;
   // With sub-commands: the second word picks one; a missing or unknown one shows the usage.
-  std::vector<SubCommand> subcommands;
+  std::vector<SubCommand> subcommands = {};
   Handler handler = nullptr;  // without sub-commands
   CallPlanner expectedCalls = nullptr;
 };

@@ -63,71 +63,128 @@ constexpr CommandNeeds kDockerNeeds{};
 }  // namespace
 
 extern const CommandEntry kBuildCommand = {
-    "build", "Build an image from a Dockerfile (docker is required)",
-    "halcyra qc build [--tag|-t TAG_NAME] [--no-cache] [--pull] [--quiet] DOCKER_FILE_PATH",
-    {"build(Docker)", "Build an image from a Dockerfile.", 10}, kDockerNeeds, 2, {}, passThrough,
+    .word = "build",
+    .description = "Build an image from a Dockerfile (docker is required)",
+    .usage = "halcyra qc build [--tag|-t TAG_NAME] [--no-cache] [--pull] [--quiet] DOCKER_FILE_PATH",
+    .help = {.entry = "build(Docker)", .text = "Build an image from a Dockerfile.", .position = 10},
+    .needs = kDockerNeeds,
+    .minWords = 2,
+    .handler = passThrough,
 };
 extern const CommandEntry kImagesCommand = {
-    "images", "List images (docker is required)", "halcyra qc images [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"images(Docker)", "List images.", 30}, kDockerNeeds, 1, {}, passThrough,
+    .word = "images",
+    .description = "List images (docker is required)",
+    .usage = "halcyra qc images [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "images(Docker)", .text = "List images.", .position = 30},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kInspectCommand = {
-    "inspect", "Return low-level information on a container or image (docker is required)",
-    "halcyra qc inspect [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"inspect(Docker)", "Return low-level information on a container or image.", 40}, kDockerNeeds, 1, {},
-    passThrough,
+    .word = "inspect",
+    .description = "Return low-level information on a container or image (docker is required)",
+    .usage = "halcyra qc inspect [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "inspect(Docker)",
+             .text = "Return low-level information on a container or image.",
+             .position = 40},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kPauseCommand = {
-    "pause", "Pause all processes within a container (docker is required)",
-    "halcyra qc pause [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"pause(Docker)", "Pause all processes within a container.", 100}, kDockerNeeds, 1, {}, passThrough,
+    .word = "pause",
+    .description = "Pause all processes within a container (docker is required)",
+    .usage = "halcyra qc pause [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "pause(Docker)", .text = "Pause all processes within a container.", .position = 100},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kPsCommand = {
-    "ps", "List containers (docker is required)", "halcyra qc ps [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"ps(Docker)", "List containers.", 110}, kDockerNeeds, 1, {}, passThrough,
+    .word = "ps",
+    .description = "List containers (docker is required)",
+    .usage = "halcyra qc ps [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "ps(Docker)", .text = "List containers.", .position = 110},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kRestartCommand = {
-    "restart", "Restart a running container (docker is required)",
-    "halcyra qc restart [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"restart(Docker)", "Restart a running container.", 120}, kDockerNeeds, 1, {}, passThrough,
+    .word = "restart",
+    .description = "Restart a running container (docker is required)",
+    .usage = "halcyra qc restart [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "restart(Docker)", .text = "Restart a running container.", .position = 120},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kRmCommand = {
-    "rm", "Remove one or more containers (docker is required)", "halcyra qc rm CONTAINER_INSTANCE_IDs...",
-    {"rm(Docker)", "Remove one or more containers.", 130}, kDockerNeeds, 1, {}, passThrough,
+    .word = "rm",
+    .description = "Remove one or more containers (docker is required)",
+    .usage = "halcyra qc rm CONTAINER_INSTANCE_IDs...",
+    .help = {.entry = "rm(Docker)", .text = "Remove one or more containers.", .position = 130},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kRmiCommand = {
-    "rmi", "Remove one or more images", "halcyra qc rmi IMAGE_NAMES...",
-    {"rmi", "Remove one or more images.", 140}, kDockerNeeds, 1, {}, passThrough,
+    .word = "rmi",
+    .description = "Remove one or more images",
+    .usage = "halcyra qc rmi IMAGE_NAMES...",
+    .help = {.entry = "rmi", .text = "Remove one or more images.", .position = 140},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kRunCommand = {
-    "run", "Run a command in a new container", "halcyra qc run [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"run(Docker)", "Run a command in a new container.", 150}, kDockerNeeds, 1, {}, passThrough,
+    .word = "run",
+    .description = "Run a command in a new container",
+    .usage = "halcyra qc run [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "run(Docker)", .text = "Run a command in a new container.", .position = 150},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kSearchCommand = {
-    "search", "Search for an image on Docker Hub (docker is required)",
-    "halcyra qc search [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"search(Docker)", "Search for an image on Docker Hub.", 170}, kDockerNeeds, 1, {}, passThrough,
+    .word = "search",
+    .description = "Search for an image on Docker Hub (docker is required)",
+    .usage = "halcyra qc search [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "search(Docker)", .text = "Search for an image on Docker Hub.", .position = 170},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kStartCommand = {
-    "start", "Start a stopped container (docker is required)", "halcyra qc start [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"start(Docker)", "Start a stopped container.", 180}, kDockerNeeds, 1, {}, passThrough,
+    .word = "start",
+    .description = "Start a stopped container (docker is required)",
+    .usage = "halcyra qc start [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "start(Docker)", .text = "Start a stopped container.", .position = 180},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kStopCommand = {
-    "stop", "Stop a running container (docker is required)", "halcyra qc stop [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"stop(Docker)", "Stop a running container.", 190}, kDockerNeeds, 1, {}, passThrough,
+    .word = "stop",
+    .description = "Stop a running container (docker is required)",
+    .usage = "halcyra qc stop [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "stop(Docker)", .text = "Stop a running container.", .position = 190},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kUnpauseCommand = {
-    "unpause", "Unpause a paused container (docker is required)",
-    "halcyra qc unpause [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"unpause(Docker)", "Unpause a paused container.", 200}, kDockerNeeds, 1, {}, passThrough,
+    .word = "unpause",
+    .description = "Unpause a paused container (docker is required)",
+    .usage = "halcyra qc unpause [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "unpause(Docker)", .text = "Unpause a paused container.", .position = 200},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 extern const CommandEntry kCpiCommand = {
-    "cpi", "Copy image", "halcyra qc cpi SOURCE_IMAGE DESTINATION_IMAGE",
-    {"cpi", "Copy image.", 230}, kDockerNeeds, 1, {}, passThrough,
+    .word = "cpi",
+    .description = "Copy image",
+    .usage = "halcyra qc cpi SOURCE_IMAGE DESTINATION_IMAGE",
+    .help = {.entry = "cpi", .text = "Copy image.", .position = 230},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 // Every other word: handed to the Docker CLI as it is, listed nowhere.
 extern const CommandEntry kDockerCommand = {
-    "*", "", "", {nullptr, "", 0}, kDockerNeeds, 1, {}, passThrough,
+    .word = "*",
+    .description = "",
+    .usage = "",
+    .help = {.entry = nullptr, .text = "", .position = 0},
+    .needs = kDockerNeeds,
+    .handler = passThrough,
 };
 
 }  // namespace qc

@@ -228,26 +228,39 @@ using Count = SubCommand::Count;
 }  // namespace
 
 extern const CommandEntry kGroupCommand = {
-    "group",
-    "Manage scaling groups",
-    "halcyra qc group list|create|update|rm|inspect|instances [COMMAND OPTIONS] [ARGUMENTS...]",
-    {"group", "Manage scaling groups.", 20},
-    {.serviceLibraries = true},
-    1,
-    {
-        {"list", Count::Any, 0, "", list},
-        {"rm", Count::Exactly, 3, "halcyra qc group rm GROUP_NAME", remove},
-        {"create", Count::AtLeast, 4,
-         "halcyra qc group create [--name,-n GROUP_NAME] [--memory,-m MEMORY_SIZE] [--env,-e ENVIRONMENT_VARIABLE] "
-         "[--publish,-p PORT] [--volume,-v VOLUME_NAME] [--min MIN_INSTANCE_COUNT] [--max MAX_INSTANCE_COUNT] "
-         "[--desired DESIRED_INSTANCE_COUNT] [--auto] IMAGE_NAME [COMMAND [COMMAND ...]]",
-         create},
-        {"inspect", Count::Exactly, 3, "halcyra qc group inspect GROUP_NAME", inspect},
-        {"update", Count::AtLeast, 4, kUpdateUsage, update},
-        {"instances", Count::AtLeast, 3, "halcyra qc group instances GROUP_NAME", instances},
+    .word = "group",
+    .description = "Manage scaling groups",
+    .usage = "halcyra qc group list|create|update|rm|inspect|instances [COMMAND OPTIONS] [ARGUMENTS...]",
+    .help = {.entry = "group", .text = "Manage scaling groups.", .position = 20},
+    .needs = {.serviceLibraries = true},
+    .subcommands = {
+        {.word = "list", .count = Count::Any, .handler = list},
+        {.word = "rm",
+         .count = Count::Exactly,
+         .words = 3,
+         .usage = "halcyra qc group rm GROUP_NAME",
+         .handler = remove},
+        {.word = "create",
+         .count = Count::AtLeast,
+         .words = 4,
+         .usage = "halcyra qc group create [--name,-n GROUP_NAME] [--memory,-m MEMORY_SIZE] "
+                  "[--env,-e ENVIRONMENT_VARIABLE] [--publish,-p PORT] [--volume,-v VOLUME_NAME] "
+                  "[--min MIN_INSTANCE_COUNT] [--max MAX_INSTANCE_COUNT] [--desired DESIRED_INSTANCE_COUNT] "
+                  "[--auto] IMAGE_NAME [COMMAND [COMMAND ...]]",
+         .handler = create},
+        {.word = "inspect",
+         .count = Count::Exactly,
+         .words = 3,
+         .usage = "halcyra qc group inspect GROUP_NAME",
+         .handler = inspect},
+        {.word = "update", .count = Count::AtLeast, .words = 4, .usage = kUpdateUsage, .handler = update},
+        {.word = "instances",
+         .count = Count::AtLeast,
+         .words = 3,
+         .usage = "halcyra qc group instances GROUP_NAME",
+         .handler = instances},
     },
-    nullptr,
-    expectedCalls,
+    .expectedCalls = expectedCalls,
 };
 
 }  // namespace qc

@@ -68,7 +68,8 @@ size_t instanceCost(const InstanceInfo& in) {
 }  // namespace
 
 void ForEachGroup(std::string_view body, MemoryBudget& budget, const std::function<void(const GroupInfo&)>& onGroup) {
-  json::ForEachElement(body, budget, [&](const SortedJson& item) { onGroup(groupFrom(item)); });
+  // A body that is not a list gives no records: the group list reports no decoding problem.
+  static_cast<void>(json::ForEachElement(body, budget, [&](const SortedJson& item) { onGroup(groupFrom(item)); }));
 }
 
 MaybeError ForEachInstance(std::string_view body, MemoryBudget& budget,

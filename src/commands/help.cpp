@@ -60,8 +60,12 @@ void help(CommandContext& ctx) {
 }  // namespace
 
 extern const CommandEntry kHelpCommand = {
-    "help", "Show help of Qel Containers plug-in", "halcyra qc help COMMAND", {"help", "", 240},
-    {.login = false}, 1, {}, help,
+    .word = "help",
+    .description = "Show help of Qel Containers plug-in",
+    .usage = "halcyra qc help COMMAND",
+    .help = {.entry = "help", .text = "", .position = 240},
+    .needs = {.login = false},
+    .handler = help,
 };
 
 }  // namespace qc

@@ -140,15 +140,13 @@ void info(CommandContext& ctx) {
 }  // namespace
 
 extern const CommandEntry kInfoCommand = {
-    "info",
-    "Display information about Qel Containers",
-    "halcyra qc info",
-    {"info", "Display information about Qel Containers.", 50},
-    {.newestBuild = true, .newestBuildLate = true, .serviceLibraries = true},
-    1,
-    {},
-    info,
-    expectedCalls,
+    .word = "info",
+    .description = "Display information about Qel Containers",
+    .usage = "halcyra qc info",
+    .help = {.entry = "info", .text = "Display information about Qel Containers.", .position = 50},
+    .needs = {.newestBuild = true, .newestBuildLate = true, .serviceLibraries = true},
+    .handler = info,
+    .expectedCalls = expectedCalls,
 };
 
 }  // namespace qc

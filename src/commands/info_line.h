@@ -11,7 +11,7 @@ namespace qc {
 // The line's text, ending in a newline.
 std::string InfoLine(const std::string& title, const std::string& str);
 
-// Says infoLine on `ui`.
+// Says InfoLine on `ui`.
 void PrintInfoLine(UI& ui, const std::string& title, const std::string& str);
 
 // The current local time as the Date/Time line shows it: fractional seconds only when they

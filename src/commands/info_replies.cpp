@@ -35,10 +35,11 @@ std::string NamespaceText(const std::string& body) {
 std::string BoundAddressCount(const std::string& body) {
   MemoryBudget budget = MemoryBudget::ForReply(body.size());
   int64_t bound = 0;
-  json::ForEachElement(body, budget, [&](const json::SortedJson& address) {
+  // A body that is not a list counts no bound address.
+  static_cast<void>(json::ForEachElement(body, budget, [&](const json::SortedJson& address) {
     const json::SortedJson* bindings = json::Member(address, "Bindings");
     if (bindings && !json::GetString(*bindings, "ContainerId").empty()) ++bound;
-  });
+  }));
   return std::to_string(bound);
 }
 
@@ -46,13 +47,14 @@ std::string SystemMessages(const std::string& body) {
   if (body == "[]") return {};
   MemoryBudget budget = MemoryBudget::ForReply(body.size());
   std::string text = "\n******************\n* SYSTEM MESSAGE *\n******************\n\n";
-  json::ForEachElement(body, budget, [&](const json::SortedJson& message) {
+  // A body that is not a list adds no message to the block.
+  static_cast<void>(json::ForEachElement(body, budget, [&](const json::SortedJson& message) {
     std::string line =
         json::GetString(message, "message") + " || Creation Time: " + json::GetString(message, "created_date") + "\n";
     // The block grows by doubling and is copied once more to be printed.
     budget.Spend(3 * line.size());
     text += line;
-  });
+  }));
   return text + "\n";
 }
 

@@ -217,15 +217,13 @@ std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host
 }  // namespace
 
 extern const CommandEntry kInitCommand = {
-    "init",
-    "Initialize Qel Containers CLI",
-    "halcyra qc init",
-    {"init", "Initialize Qel Containers CLI.", 60},
-    {.newestBuild = true, .serviceLibraries = true},
-    1,
-    {},
-    init,
-    expectedCalls,
+    .word = "init",
+    .description = "Initialize Qel Containers CLI",
+    .usage = "halcyra qc init",
+    .help = {.entry = "init", .text = "Initialize Qel Containers CLI.", .position = 60},
+    .needs = {.newestBuild = true, .serviceLibraries = true},
+    .handler = init,
+    .expectedCalls = expectedCalls,
 };
 
 }  // namespace qc

@@ -20,13 +20,14 @@ namespace {
 size_t addAddressRows(Table& table, const std::string& body) {
   MemoryBudget budget = MemoryBudget::ForReply(body.size());
   size_t count = 0;
-  json::ForEachElement(body, budget, [&](const json::SortedJson& element) {
+  // A body that is not a list adds no row.
+  static_cast<void>(json::ForEachElement(body, budget, [&](const json::SortedJson& element) {
     const json::SortedJson* bindings = json::Member(element, "Bindings");
     AddKeptRow(table, budget,
                {ServiceText(json::GetString(element, "IpAddress")),
                 ServiceText(bindings ? json::GetString(*bindings, "ContainerId") : std::string())});
     ++count;
-  });
+  }));
   return count;
 }
 
@@ -121,21 +122,31 @@ using Count = SubCommand::Count;
 }  // namespace
 
 extern const CommandEntry kIpCommand = {
-    "ip",
-    "Manage public IP addresses to single container",
-    "halcyra qc ip list|bind|unbind|request|release [IP_ADDRESS] [CONTAINER_INSTANCE_ID]",
-    {"ip", "Manage public IP addresses for single container.", 70},
-    {.serviceLibraries = true},
-    1,
-    {
-        {"list", Count::Any, 0, "", list},
-        {"request", Count::Any, 0, "", request},
-        {"release", Count::Exactly, 3, "halcyra qc ip release IP_ADDRESS", release},
-        {"bind", Count::Exactly, 4, "halcyra qc ip bind IP_ADDRESS CONTAINER_INSTANCE_ID", bind},
-        {"unbind", Count::Exactly, 4, "halcyra qc ip unbind IP_ADDRESS CONTAINER_INSTANCE_ID", unbind},
+    .word = "ip",
+    .description = "Manage public IP addresses to single container",
+    .usage = "halcyra qc ip list|bind|unbind|request|release [IP_ADDRESS] [CONTAINER_INSTANCE_ID]",
+    .help = {.entry = "ip", .text = "Manage public IP addresses for single container.", .position = 70},
+    .needs = {.serviceLibraries = true},
+    .subcommands = {
+        {.word = "list", .count = Count::Any, .handler = list},
+        {.word = "request", .count = Count::Any, .handler = request},
+        {.word = "release",
+         .count = Count::Exactly,
+         .words = 3,
+         .usage = "halcyra qc ip release IP_ADDRESS",
+         .handler = release},
+        {.word = "bind",
+         .count = Count::Exactly,
+         .words = 4,
+         .usage = "halcyra qc ip bind IP_ADDRESS CONTAINER_INSTANCE_ID",
+         .handler = bind},
+        {.word = "unbind",
+         .count = Count::Exactly,
+         .words = 4,
+         .usage = "halcyra qc ip unbind IP_ADDRESS CONTAINER_INSTANCE_ID",
+         .handler = unbind},
     },
-    nullptr,
-    expectedCalls,
+    .expectedCalls = expectedCalls,
 };
 
 }  // namespace qc

@@ -53,8 +53,13 @@ void logs(CommandContext& ctx) {
 }  // namespace
 
 extern const CommandEntry kLogsCommand = {
-    "logs", "Retrieve container logs", kUsage, {"logs", "Retrieve container logs.", 80},
-    {.serviceLibraries = true}, 2, {}, logs,
+    .word = "logs",
+    .description = "Retrieve container logs",
+    .usage = kUsage,
+    .help = {.entry = "logs", .text = "Retrieve container logs.", .position = 80},
+    .needs = {.serviceLibraries = true},
+    .minWords = 2,
+    .handler = logs,
 };
 
 }  // namespace qc

@@ -52,18 +52,20 @@ using Count = SubCommand::Count;
 }  // namespace
 
 extern const CommandEntry kNamespaceCommand = {
-    "namespace",
-    "Manage your Qel Containers private registry",
-    "halcyra qc namespace set|get [NAMESPACE]",
-    {"namespace", "Manage your Qel Containers private registry.", 90},
-    {.serviceLibraries = true},
-    1,
-    {
-        {"set", Count::Exactly, 3, "halcyra qc namespace set NAMESPACE", set},
-        {"get", Count::Any, 0, "", get},
+    .word = "namespace",
+    .description = "Manage your Qel Containers private registry",
+    .usage = "halcyra qc namespace set|get [NAMESPACE]",
+    .help = {.entry = "namespace", .text = "Manage your Qel Containers private registry.", .position = 90},
+    .needs = {.serviceLibraries = true},
+    .subcommands = {
+        {.word = "set",
+         .count = Count::Exactly,
+         .words = 3,
+         .usage = "halcyra qc namespace set NAMESPACE",
+         .handler = set},
+        {.word = "get", .count = Count::Any, .handler = get},
     },
-    nullptr,
-    expectedCalls,
+    .expectedCalls = expectedCalls,
 };
 
 }  // namespace qc

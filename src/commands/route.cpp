@@ -75,17 +75,22 @@ using Count = SubCommand::Count;
 }  // namespace
 
 extern const CommandEntry kRouteCommand = {
-    "route",
-    "Manage hostname routing to groups",
-    "halcyra qc route map|unmap [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
-    {"route", "Manage hostname routing to groups.", 160},
-    {.serviceLibraries = true},
-    1,
-    {
-        {"map", Count::AtLeast, 3, "halcyra qc route map [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
-         map},
-        {"unmap", Count::AtLeast, 3,
-         "halcyra qc route unmap [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME", unmap},
+    .word = "route",
+    .description = "Manage hostname routing to groups",
+    .usage = "halcyra qc route map|unmap [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
+    .help = {.entry = "route", .text = "Manage hostname routing to groups.", .position = 160},
+    .needs = {.serviceLibraries = true},
+    .subcommands = {
+        {.word = "map",
+         .count = Count::AtLeast,
+         .words = 3,
+         .usage = "halcyra qc route map [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
+         .handler = map},
+        {.word = "unmap",
+         .count = Count::AtLeast,
+         .words = 3,
+         .usage = "halcyra qc route unmap [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
+         .handler = unmap},
     },
 };
 

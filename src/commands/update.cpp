@@ -24,8 +24,12 @@ void update(CommandContext& ctx) {
 }  // namespace
 
 extern const CommandEntry kUpdateCommand = {
-    "update", "Update Qel Containers plug-in", "halcyra qc update", {"update", "Update Qel Containers plug-in.", 210},
-    {.login = false}, 1, {}, update,
+    .word = "update",
+    .description = "Update Qel Containers plug-in",
+    .usage = "halcyra qc update",
+    .help = {.entry = "update", .text = "Update Qel Containers plug-in.", .position = 210},
+    .needs = {.login = false},
+    .handler = update,
 };
 
 }  // namespace qc

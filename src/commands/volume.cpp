@@ -24,9 +24,9 @@ std::string removePath(const std::string& segment) { return "/volumes/" + segmen
 void list(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", listPath(), 200);
   MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
-  json::ForEachElement(response.body, budget, [&](const json::SortedJson& record) {
+  static_cast<void>(json::ForEachElement(response.body, budget, [&](const json::SortedJson& record) {
     ctx.ui.Say(ServiceText(json::GetString(record, "volName")));
-  });
+  }));
 }
 
 void inspect(CommandContext& ctx) {
@@ -68,20 +68,30 @@ using Count = SubCommand::Count;
 }  // namespace
 
 extern const CommandEntry kVolumeCommand = {
-    "volume",
-    "Manage persistent volume storage",
-    "halcyra qc volume list|create|rm|inspect VOLUME_NAME",
-    {"volume", "Manage persistent volume storage.", 220},
-    {.serviceLibraries = true},
-    1,
-    {
-        {"list", Count::Any, 0, "", list},
-        {"rm", Count::Exactly, 3, "halcyra qc volume rm VOLUME_NAME", remove},
-        {"create", Count::Exactly, 3, "halcyra qc volume create VOLUME_NAME", create},
-        {"inspect", Count::Exactly, 3, "halcyra qc volume inspect VOLUME_NAME", inspect},
+    .word = "volume",
+    .description = "Manage persistent volume storage",
+    .usage = "halcyra qc volume list|create|rm|inspect VOLUME_NAME",
+    .help = {.entry = "volume", .text = "Manage persistent volume storage.", .position = 220},
+    .needs = {.serviceLibraries = true},
+    .subcommands = {
+        {.word = "list", .count = Count::Any, .handler = list},
+        {.word = "rm",
+         .count = Count::Exactly,
+         .words = 3,
+         .usage = "halcyra qc volume rm VOLUME_NAME",
+         .handler = remove},
+        {.word = "create",
+         .count = Count::Exactly,
+         .words = 3,
+         .usage = "halcyra qc volume create VOLUME_NAME",
+         .handler = create},
+        {.word = "inspect",
+         .count = Count::Exactly,
+         .words = 3,
+         .usage = "halcyra qc volume inspect VOLUME_NAME",
+         .handler = inspect},
     },
-    nullptr,
-    expectedCalls,
+    .expectedCalls = expectedCalls,
 };
 
 }  // namespace qc

@@ -95,7 +95,8 @@ void CfConfigReader::ensureLoaded() {
 }
 
 MaybeError CfConfigReader::load() {
-  MakeDirs(JoinPath({path_, ".."}), 0700);  // a failure shows up as a read or write error below
+  // A failure shows up as a read or write error below.
+  static_cast<void>(MakeDirs(JoinPath({path_, ".."}), 0700));
   Result<std::string> text = ReadWholeFile(path_);
   if (text.error) {
     if (text.error->kind == kErrNotExist) {

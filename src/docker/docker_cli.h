@@ -16,7 +16,7 @@ struct DockerTarget {
 
 // The outcome of a Docker CLI run that init reports: `error` is the run error's text
 // ("exit status 1", or why it could not start), empty on success.
-struct DockerOutcome {
+struct [[nodiscard]] DockerOutcome {
   bool ok = false;
   std::string error;
   std::string output;  // standard output and error together, where captured

@@ -10,7 +10,7 @@ namespace qc {
 bool FileExists(const std::string& path);
 
 // What a look at one path found.
-struct PathPresence {
+struct [[nodiscard]] PathPresence {
   enum Kind { Present, Missing, Unknown };
   Kind kind = Present;
   // When not Present: the look-up's message, "stat <path>: <system text>".

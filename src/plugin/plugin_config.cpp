@@ -90,16 +90,36 @@ class JsonFilePluginConfig : public PluginConfig {
     return err->cause && err->cause->kind == jsonpath::PathNotFoundErr.kind;
   }
 
-  MaybeError Set(const std::string& path, const json& value) override {
+  MaybeError Set(const std::string& path, const json& value) override { return SetAll({{path, value}}); }
+
+  MaybeError SetAll(const std::vector<std::pair<std::string, json>>& values) override {
     init();
-    MaybeError err = jsonpath::Set(data, path, value);
-    if (!err) err = persistor.Save(data);
-    if (!err) return std::nullopt;
-    auto cause = std::make_shared<const Error>(*err);
-    return Error(Textf("Failed to set the value of '%s' -  %v", {path, cause->message}), "", cause);
+    // The first path that could not be set and the first that was: the write is the latter's.
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t refused = kNone, stored = kNone;
+    MaybeError refusal;
+    for (size_t i = 0; i < values.size(); ++i) {
+      MaybeError err = jsonpath::Set(data, values[i].first, values[i].second);
+      if (!err && stored == kNone) stored = i;
+      if (err && refused == kNone) {
+        refused = i;
+        refusal = std::move(err);
+      }
+    }
+    if (stored != kNone) {
+      MaybeError written = persistor.Save(data);
+      if (written && stored < refused) return setError(values[stored].first, *written);
+    }
+    if (refused != kNone) return setError(values[refused].first, *refusal);
+    return std::nullopt;
   }
 
  private:
+  static Error setError(const std::string& path, const Error& error) {
+    auto cause = std::make_shared<const Error>(error);
+    return Error(Textf("Failed to set the value of '%s' -  %v", {path, cause->message}), "", cause);
+  }
+
   // The value at `path` when `convert` accepts its kind; else `def` with the get error or
   // kUnexpectedTypeError.
   template <class T, class Convert>

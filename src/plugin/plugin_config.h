@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,8 +20,8 @@ inline const Error kUnexpectedTypeError{"unexpected type", "unexpected_type"};
 // "{}"; a file that cannot be read or holds no JSON object throws the command failure with the
 // load error's message. Getters return the default with an error; the get error reads
 // "Failed to get the value of '<path>' - <cause>", the set error
-// "Failed to set the value of '<path>' -  <cause>". Each Set rewrites the whole file (keys
-// sorted, indented by two blanks). Not locked: use one store from one thread at a time.
+// "Failed to set the value of '<path>' -  <cause>". Each Set or SetAll rewrites the whole file
+// once (keys sorted, indented by two blanks). Not locked: use one store from one thread at a time.
 class PluginConfig {
  public:
   virtual ~PluginConfig() = default;
@@ -37,6 +39,10 @@ class PluginConfig {
   // True for the "path not found" error and for a get error caused by it.
   virtual bool IsNotExist(const MaybeError& err) const = 0;
   virtual MaybeError Set(const std::string& path, const nlohmann::json& value) = 0;
+  // Sets each path in order, then rewrites the file once for all of them. A path that cannot
+  // be set keeps none of the others out. The error is the one a Set of each in turn would have
+  // met first: a path's own set error, or the write's, named after the first path it stores.
+  virtual MaybeError SetAll(const std::vector<std::pair<std::string, nlohmann::json>>& values) = 0;
 };
 
 std::unique_ptr<PluginConfig> NewPluginConfig(const std::string& path);

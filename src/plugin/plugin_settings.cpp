@@ -11,17 +11,10 @@ std::optional<std::string> StoredRegistryHost(PluginConfig& config) {
 }
 
 MaybeError StoreSettings(PluginConfig& config, const std::string& regHost) {
-  const std::pair<const char*, std::string> settings[] = {
+  return config.SetAll({
       {"docker_path", "docker"}, {"os_tenant", ""},      {"cf_path", "cf"},      {"os_user", ""},
       {"api_key", ""},           {"reg_host", regHost}, {"prog_name", "vyx"},
-  };
-  // Each key is stored on its own; one that cannot be stored does not keep the others out.
-  MaybeError first;
-  for (const auto& [key, value] : settings) {
-    MaybeError err = config.Set(key, value);
-    if (err && !first) first = std::move(err);
-  }
-  return first;
+  });
 }
 
 }  // namespace qc

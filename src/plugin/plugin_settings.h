@@ -13,8 +13,9 @@ namespace qc {
 // The registry host init stored; nothing when init has not run (or its value is unreadable).
 std::optional<std::string> StoredRegistryHost(PluginConfig& config);
 
-// Stores all seven keys; returns the first key's failure (the other keys are still tried) so
-// init can report settings that did not reach the disk.
+// Stores all seven keys in one write of the file; returns the first key's failure (a key that
+// cannot be set keeps none of the others out) so init can report settings that did not reach
+// the disk.
 MaybeError StoreSettings(PluginConfig& config, const std::string& regHost);
 
 }  // namespace qc

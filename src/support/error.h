@@ -19,7 +19,12 @@ struct Error {
       : message(std::move(msg)), kind(std::move(k)), cause(std::move(c)) {}
 };
 
-using MaybeError = std::optional<Error>;
+// No error, or the error an operation met. An optional of its own type so that a call whose
+// error is dropped does not compile unnoticed: a caller that means to ignore it says so.
+struct [[nodiscard]] MaybeError : std::optional<Error> {
+  using std::optional<Error>::optional;
+  using std::optional<Error>::operator=;
+};
 
 // Kinds of the errors of system calls on files and programs: what is named does not exist,
 // access to it is refused, or anything else went wrong.
@@ -30,7 +35,7 @@ inline constexpr const char* kErrIo = "io";
 // A value together with a possible error; the value is meaningful as the operation documents
 // (often a default) even when an error is present.
 template <class T>
-struct Result {
+struct [[nodiscard]] Result {
   T value{};
   MaybeError error;
   bool ok() const { return !error.has_value(); }

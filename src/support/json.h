@@ -50,7 +50,7 @@ std::optional<SortedJson> ParseObject(std::string_view text);
 std::optional<SortedJson> ParseNestedAtMost(std::string_view text, size_t maxDepth, std::string* error = nullptr);
 
 // How a document read element by element turned out.
-struct ElementsRead {
+struct [[nodiscard]] ElementsRead {
   bool ok = false;    // one JSON document, nested no deeper than Parse allows
   std::string error;  // else why not, as Parse says it
   bool list = false;  // the document is a list, whose elements were handed over

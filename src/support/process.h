@@ -36,7 +36,7 @@ struct ProcessOptions {
   std::optional<std::chrono::milliseconds> timeLimit;
 };
 
-struct ProcessResult {
+struct [[nodiscard]] ProcessResult {
   bool started = false;
   std::string startError;  // the system's message when the program could not start
   int exitStatus = -1;     // exit status, or 128+signal when killed by a signal

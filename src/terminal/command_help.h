@@ -1,5 +1,5 @@
 // The help of one command of an application whose command line is parsed by the published
-// command-line package; FailWithUsage prints it.
+// command-line package; IncorrectUsage (usage_failure.h) puts it in its failure.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace qc {
 
-// What FailWithUsage needs of a parsed command line: the application's commands and the
+// What IncorrectUsage needs of a parsed command line: the application's commands and the
 // current command's name.
 struct UsageCommand {
   std::string name, shortName, usage, description;

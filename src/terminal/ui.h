@@ -1,4 +1,7 @@
-// The terminal UI: the one channel for messages, markers, questions and tables.
+// The terminal UI: messages, markers, questions and tables for the user (standard output in
+// the plug-in). Not the only writer there: init's progress lines and instructions, help, the
+// logs body, the metadata reply and the failure a run prints go to standard output directly
+// (console.h's WriteStdout).
 // Operations take finished text: callers fill formats with Textf first, so text from the
 // service or from an error is never read as a format.
 #pragma once

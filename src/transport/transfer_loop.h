@@ -21,7 +21,7 @@
 
 namespace qc {
 
-struct TransferOutcome {
+struct [[nodiscard]] TransferOutcome {
   CURLcode code = CURLE_OK;
   // Not empty when a time limit ended the transfer, e.g. "connecting to h:8443 timed out
   // after 30 s".

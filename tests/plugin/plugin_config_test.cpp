@@ -146,12 +146,59 @@ TEST_F(SettingsStoreTest, FailedSaveKeepsTheChangeInMemoryOnly) {
   EXPECT_EQ(ReadFile(dir), "not a directory");
 }
 
+TEST_F(SettingsStoreTest, SetAllWritesWhatSetsOfEachInTurnWrite) {
+  const std::vector<std::pair<std::string, nlohmann::json>> values = {
+      {"b", "x<y"}, {"a", nlohmann::json::object()}, {"a.n", 3}, {"b", "last"}, {"c", ""}};
+  auto each = NewPluginConfig(tmp / "each/config.json");
+  for (const auto& [path, value] : values) ASSERT_FALSE(each->Set(path, value)) << path;
+  auto all = NewPluginConfig(file);
+  ASSERT_FALSE(all->SetAll(values));
+  EXPECT_EQ(ReadFile(file), ReadFile(tmp / "each/config.json"));
+  EXPECT_EQ(ReadFile(file), "{\n  \"a\": {\n    \"n\": 3\n  },\n  \"b\": \"last\",\n  \"c\": \"\"\n}");
+}
+
+// The error is the first a Set of each path in turn would have met: a refused path before any
+// stored one is named with its own error, else the write's failure is named after the first
+// stored path. Refused paths keep none of the others out of the file or the store.
+TEST_F(SettingsStoreTest, SetAllReportsTheFirstFailureInOrder) {
+  struct Case {
+    std::vector<std::string> paths;
+    bool writable;
+    std::string message;  // its start
+  } cases[] = {
+      {{"x.b", "k", "y.c"}, true, "Failed to set the value of 'x.b' -  path not found"},
+      {{"k", "x.b"}, true, "Failed to set the value of 'x.b' -  path not found"},
+      {{"x.b", "k"}, false, "Failed to set the value of 'x.b' -  path not found"},
+      {{"k", "x.b", "m"}, false, "Failed to set the value of 'k' -  "},
+      {{"k", "m"}, false, "Failed to set the value of 'k' -  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paths.front() + (c.writable ? " writable" : " unwritable"));
+    std::filesystem::remove_all(dir);
+    auto store = StoreWith("{}");
+    ASSERT_FALSE(store->GetString("k").ok());  // loads now
+    if (!c.writable) {
+      std::filesystem::remove_all(dir);
+      WriteFile(dir, "not a directory");
+    }
+    std::vector<std::pair<std::string, nlohmann::json>> values;
+    for (const std::string& path : c.paths) values.emplace_back(path, "v");
+    MaybeError err = store->SetAll(values);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->message.rfind(c.message, 0), 0u) << err->message;
+    EXPECT_EQ(store->GetString("k").value, "v");
+    if (c.writable) {
+      EXPECT_EQ(NewPluginConfig(file)->GetString("k").value, "v");
+    }
+  }
+}
+
 TEST_F(SettingsStoreTest, UnusableFileEndsTheCommandWithTheLoadError) {
   const std::vector<std::string> contents = {"[1, 2]", "\"text\"", "{broken"};
   for (const std::string& content : contents) {
     auto store = StoreWith(content);
     try {
-      store->GetString("k");
+      static_cast<void>(store->GetString("k"));  // expected to throw
       ADD_FAILURE() << "no failure for " << content;
     } catch (const CommandFailure& f) {
       EXPECT_NE(f.message().find(file), std::string::npos) << f.message();

@@ -86,12 +86,12 @@ TEST_F(TraceTest, FileIsCreatedAndAppendedToByLaterRuns) {
   {
     auto first = NewLogger(file.string());
     first->Println({"first run"});
-    first->Close();
+    static_cast<void>(first->Close());  // the file's content is checked below
   }
   {
     auto second = NewLogger(file.string());
     second->Println({"second run"});
-    second->Close();
+    static_cast<void>(second->Close());  // the file's content is checked below
   }
   ::umask(oldMask);
   EXPECT_EQ(readFile(file), "first run\nsecond run\n");
