@@ -1,8 +1,8 @@
 // Stored sets on Windows, where a directory link needs rights a user may lack. `dir` is a plain
-// directory. A replacement fills a new sibling "<dir>.new-XXXXXX", then, holding the set's named
-// mutex, moves `dir` aside to "<dir>.old-XXXXXX" and the new directory into its place (two
-// renames), and removes the old one. Readers take the same mutex while they read, so they see
-// the whole set before or the whole set after a replacement, never a part of each. A process
+// directory. A replacement, holding the set's named mutex throughout, fills a new sibling
+// "<dir>.new-XXXXXX", moves `dir` aside to "<dir>.old-XXXXXX" and the new directory into its
+// place (two renames), and removes the old one. Readers take the same mutex while they read,
+// so they see the whole set before or the whole set after a replacement, never a part of each. A process
 // killed between the two renames leaves "<dir>.old-*" beside a missing `dir`: the next
 // replacement takes it back before it starts. Programs that read the files themselves (the
 // Docker CLI) are given `dir`, whose files change only while the mutex is held.
@@ -128,6 +128,10 @@ MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return systemError("mkdir", dir, ERROR_DIRECTORY);
   }
+  // Held for the whole replacement, as on POSIX: the clean-up of leftovers below must never
+  // meet the new directory of a replacement still writing its files, or it removes some of
+  // them and that replacement puts an incomplete set in place.
+  SetLock lock(dir);
   const std::string fresh = dir + ".new-" + token();
   CreationAccess privateDirectory(0700);
   if (!::CreateDirectoryW(Utf8ToWide(fresh).c_str(), static_cast<SECURITY_ATTRIBUTES*>(privateDirectory.Attributes()))) {
@@ -141,7 +145,6 @@ MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile
   }
 
   InterruptionsDeferred deferred;
-  SetLock lock(dir);
   // A set moved aside by a replacement that was killed before its second rename comes back.
   for (const std::string& old : leftovers(dir, ".old-")) {
     if (!isDirectory(dir)) ::MoveFileExW(Utf8ToWide(old).c_str(), Utf8ToWide(dir).c_str(), 0);
