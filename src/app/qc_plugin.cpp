@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/early_connections.h"
+#include "app/library_preload.h"
 #include "commands/command_table.h"
 #include "app/guards.h"
 #include "commands/host_values.h"
@@ -88,6 +89,8 @@ PluginMetadata QcPlugin::GetMetadata() const { return Metadata(); }
 int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& commandLine) {
   // Outlives the command's failure report: connections opened for nothing close after it.
   ServiceConnections connections;
+  // Joined when the run ends, whatever the command did with the libraries.
+  std::optional<LibraryPreload> preload;
   // The newer-build check of a command that has one; told before any failure is reported.
   std::optional<NewestBuildFetch> newestBuild;
   const auto tellNewestBuild = [&] {
@@ -113,10 +116,12 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
       args.erase(args.begin() + 1);
       StartStandardErrorTrace();
     }
-    // A command that will talk to the service loads the HTTPS libraries and opens the
-    // connections of its first requests while "cf -v" runs, so the loader's work and the
-    // network's round trips overlap the check instead of following it.
+    // A command that will talk to the service loads the HTTPS libraries from here on, on a
+    // thread of their own: beside "cf -v", or, when its answer is remembered, beside the
+    // command's own first steps. While "cf -v" runs it also opens the connections of its
+    // first requests, so the network's round trips overlap the check instead of following it.
     const bool loadsLibraries = !args.empty() && CommandFor(args[0]).needs.serviceLibraries;
+    if (loadsLibraries) preload.emplace();
     const auto meanwhile = [&] {
       PreloadHttpsLibraries();
       OpenExpectedConnections(CommandFor(args[0]), args, connections, trace_);
@@ -126,8 +131,12 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
       throw CommandFailure::Message(Textf("No command given. Use '%s' to see the available commands.",
                                           {CommandColor(std::string(kCommandPrefix) + " help")}));
     }
-    // The programs the command starts trace too.
-    if (verbose) SetEnvironmentVariable("HALCYRA_TRACE", "true");
+    // The programs the command starts trace too. The environment changes only once the
+    // libraries, whose start-up code reads it, have loaded.
+    if (verbose) {
+      preload.reset();
+      SetEnvironmentVariable("HALCYRA_TRACE", "true");
+    }
 
     const CommandEntry& entry = CommandFor(args[0]);
     CommandContext ctx{entry, args, ui_, trace_, context, GetMetadata(), {}, nullptr, &connections, {}};
