@@ -1,8 +1,9 @@
 #include "log_stream.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace qc::sim {
 namespace {
@@ -11,12 +12,17 @@ namespace {
 constexpr size_t kWholeBelow = 1024 * 1024;
 constexpr size_t kPiece = 64 * 1024;
 
-std::string generatedLine(size_t number) {
-  char line[128];
-  const int n = std::snprintf(line, sizeof line,
-                              "2024-01-01T00:00:00Z generated container log line, padded to a round length %010zu\n",
-                              number % 10000000000u);
-  return std::string(line, static_cast<size_t>(n));
+// Line `number` of a generated log: a fixed text, the number (modulo 10^10) in ten digits and a
+// newline, so every line has the same length. Written by hand: formatting each line with
+// printf made the simulator, not the client, set the pace of a log of gigabytes.
+constexpr std::string_view kLineText = "2024-01-01T00:00:00Z generated container log line, padded to a round length ";
+constexpr size_t kLineDigits = 10;
+constexpr size_t kLineLength = kLineText.size() + kLineDigits + 1;
+
+void writeGeneratedLine(size_t number, char* line) {
+  std::memcpy(line, kLineText.data(), kLineText.size());
+  for (size_t i = kLineDigits; i-- > 0; number /= 10) line[kLineText.size() + i] = static_cast<char>('0' + number % 10);
+  line[kLineLength - 1] = '\n';
 }
 
 size_t logSize(const Container& c, bool wantStderr) {
@@ -32,12 +38,13 @@ std::string logPiece(const Container& c, bool wantStderr, size_t offset, size_t 
 }  // namespace
 
 std::string GeneratedLogPiece(size_t offset, size_t length) {
-  static const size_t lineLength = generatedLine(0).size();
   std::string out;
   out.reserve(length);
-  size_t number = offset / lineLength, at = offset % lineLength;
+  size_t number = offset / kLineLength, at = offset % kLineLength;
+  char line[kLineLength];
   while (out.size() < length) {
-    out.append(generatedLine(number++), at, length - out.size());
+    writeGeneratedLine(number++, line);
+    out.append(line + at, std::min(kLineLength - at, length - out.size()));
     at = 0;
   }
   return out;

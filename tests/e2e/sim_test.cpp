@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -396,6 +397,35 @@ TEST_F(SimTest, LogsMessagesAndTheRequestRecordComeFromAdminSeeding) {
   EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/g-1/logs", &certs, kAuth).code, 404);
   EXPECT_THROW(sim.admin("POST", "/admin/faults", "{\"status\":500}"), std::runtime_error);  // no path
   EXPECT_EQ(sim.lastAdminStatus(), 400);
+}
+
+// A generated log is numbered lines cut to the size asked for, the same bytes whether it is
+// answered whole or sent in pieces (from 1 MiB on), whose edges fall inside lines.
+TEST_F(SimTest, GeneratedLogsAreNumberedLinesCutToTheirSize) {
+  Sim sim(world);
+  auto certs = sim.clientCerts();
+  ASSERT_EQ(curl(world, "POST", kApi + "/v3/containers/groups", &certs, {},
+                 R"({"Name":"g","Image":"ubuntu","Memory":64,"NumberInstances":{"Desired":"1"}})").code,
+            201);
+  const auto expected = [](size_t size) {
+    std::string text;
+    char line[128];
+    for (size_t number = 0; text.size() < size; ++number) {
+      std::snprintf(line, sizeof line,
+                    "2024-01-01T00:00:00Z generated container log line, padded to a round length %010zu\n", number);
+      text += line;
+    }
+    return text.substr(0, size);
+  };
+  for (size_t size : {size_t{1}, size_t{300}, size_t{1024 * 1024 + 4097}}) {
+    SCOPED_TRACE(size);
+    sim.admin("POST", "/admin/spaces/space-guid",
+              json({{"logs", {{"g-1", {{"stdout_bytes", size}}}}}}).dump());
+    const Http reply = curl(world, "GET", kApi + "/v3/containers/g-1/logs", &certs, kAuth);
+    EXPECT_EQ(reply.code, 200);
+    EXPECT_EQ(reply.body.size(), size);
+    EXPECT_TRUE(reply.body == expected(size));
+  }
 }
 
 // ---- faults ----
