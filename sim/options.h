@@ -26,8 +26,8 @@ struct Options {
   std::string namespaceAll;  // namespace preset for every space
   bool noNamespace = false;  // refresh always answers AUTH_WITH_NO_NAMESPACE
   bool requireNamespace = false;  // refresh refuses spaces without a namespace
-  bool quiet = false;
-  bool exitWithParent = false;  // stop when the starting process goes away (test harnesses)        // no request lines on standard error
+  bool quiet = false;           // no request lines on standard error
+  bool exitWithParent = false;  // stop when the starting process goes away (test harnesses)
   Limits limits;
   std::vector<std::string> faults;  // JSON fault rules, as for POST /admin/faults
   int threads = 16;
