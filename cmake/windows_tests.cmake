@@ -41,7 +41,7 @@ foreach(area ${QC_TEST_AREAS})
 endforeach()
 
 # The launcher and the stand-in for cf, curl and docker of the integration tests run against
-# this build (tests/e2e/harness.h: QC_E2E_LAUNCHER, QC_E2E_STANDIN).
+# this build (tests/e2e/windows_runner.h: QC_E2E_LAUNCHER, QC_E2E_STANDIN).
 foreach(file ${QC_TESTS_standin})
   get_filename_component(_name ${file} NAME_WE)
   add_executable(${_name} ${CMAKE_SOURCE_DIR}/tests/standin/${file})

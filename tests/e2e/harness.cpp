@@ -1,19 +1,11 @@
 #include "harness.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "sim_admin_client.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -34,313 +28,7 @@ const std::string World::unsetEnv = "\x01<unset>";
 
 namespace {
 
-std::string environmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-// The program of plug-in runs and what starts it: {QC_BIN}, or the runner starting the
-// launcher (tests/standin/launcher.cpp), which starts the program with the home variables
-// the run chose as QC_E2E_HOMEDRIVE, QC_E2E_HOMEPATH, QC_E2E_USERPROFILE and QC_E2E_LOCALAPPDATA.
-std::vector<std::string> pluginCommand() {
-  if (!WindowsBuild()) return {QC_BIN};
-  std::vector<std::string> command;
-  if (std::string runner = environmentValue("QC_E2E_RUNNER"); !runner.empty()) command.push_back(runner);
-  command.push_back(environmentValue("QC_E2E_LAUNCHER"));
-  command.push_back(WindowsPath(environmentValue("QC_E2E_PROGRAM")));
-  return command;
-}
-
-// A run's own variables, with the home variables of the Windows build under the names the
-// launcher takes them from.
-std::map<std::string, std::string> pluginEnv(const std::map<std::string, std::string>& env) {
-  if (!WindowsBuild()) return env;
-  std::map<std::string, std::string> named;
-  for (const auto& [name, value] : env) {
-    const bool home =
-        name == "HOMEDRIVE" || name == "HOMEPATH" || name == "USERPROFILE" || name == "LOCALAPPDATA";
-    named[home ? "QC_E2E_" + name : name] = value;
-  }
-  return named;
-}
-
-// Runs the stand-in program's script (tests/standin/standin.cpp): the arguments come as
-// QC_STANDIN_ARGC and QC_STANDIN_ARG_<n>; standard input, output and errors are the files
-// QC_STANDIN_STATUS.in, .out and .err (output and errors both in .out when the stand-in was
-// given one stream for both); the status goes into the file QC_STANDIN_STATUS, written whole by
-// a rename once the script has ended. The script, in a process group of its own, is killed
-// when the stand-in stops touching QC_STANDIN_STATUS.alive: the stand-in was ended. The
-// wrapper's own programs are named by their paths: the test may have cut PATH short.
-constexpr const char* kStandinWrapper = R"(i=1
-set --
-while [ "$i" -le "$QC_STANDIN_ARGC" ]; do
-  eval "set -- \"\$@\" \"\${QC_STANDIN_ARG_$i}\""
-  unset "QC_STANDIN_ARG_$i"
-  i=$((i + 1))
-done
-script=$QC_STANDIN_SCRIPT
-status=$QC_STANDIN_STATUS
-one=$QC_STANDIN_ONE_STREAM
-unset QC_STANDIN_ARGC QC_STANDIN_SCRIPT QC_STANDIN_STATUS QC_STANDIN_WRAPPER QC_STANDIN_ONE_STREAM
-if [ "$one" = 1 ]; then exec >"$status.out" 2>&1; else exec >"$status.out" 2>"$status.err"; fi
-ulimit -f 65536  # a script that floods its output fills no disk
-/usr/bin/setsid -w "$script" "$@" <"$status.in" &
-child=$!
-(
-  exec </dev/null >/dev/null 2>&1
-  while /usr/bin/sleep 0.5; do
-    touched=$(/usr/bin/stat -c %Y "$status.alive" 2>/dev/null || echo 0)
-    if [ $(($(/usr/bin/date +%s) - touched)) -gt 2 ]; then
-      kill -9 "-$child"
-      exit
-    fi
-  done
-) &
-watcher=$!
-wait "$child"
-code=$?
-kill "$watcher" 2>/dev/null
-echo "$code" >"$status.tmp"
-/usr/bin/mv "$status.tmp" "$status"
-)";
-
-}  // namespace
-
-bool WindowsBuild() { return !environmentValue("QC_E2E_PROGRAM").empty(); }
-
-std::string WindowsPath(const std::string& path) {
-  std::string windows = "Z:" + path;
-  for (char& c : windows)
-    if (c == '/') c = '\\';
-  return windows;
-}
-
-std::string ShownPath(const std::string& path) { return WindowsBuild() ? WindowsPath(path) : path; }
-
-std::string CertDir(const std::string& home, const std::string& host) {
-  std::string name = host;
-  if (WindowsBuild()) std::replace(name.begin(), name.end(), ':', '_');
-  return home + "/.vyx/certs/" + name;
-}
-
-std::string SearchPathName() { return WindowsBuild() ? "%PATH%" : "$PATH"; }
-
-namespace {
-
-constexpr auto kRunGuard = std::chrono::seconds(90);  // a hung child is killed, never waited on forever
 constexpr auto kReadyWait = std::chrono::seconds(10);
-
-std::runtime_error sysError(const std::string& what) {
-  return std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string slurpIfAny(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  if (in) ss << in.rdbuf();
-  return ss.str();
-}
-
-int decodeStatus(int raw) {
-  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
-  return -1;
-}
-
-// argv[0] with a "/" is used as it is; otherwise the first executable of that name on `path`.
-std::string lookup(const std::string& name, const std::string& path) {
-  if (name.find('/') != std::string::npos) return name;
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return name;  // posix_spawn then fails with ENOENT, reported as status 127
-}
-
-struct CStrings {
-  std::vector<std::string> store;
-  std::vector<char*> ptrs;
-  explicit CStrings(std::vector<std::string> items) : store(std::move(items)) {
-    for (auto& s : store) ptrs.push_back(s.data());
-    ptrs.push_back(nullptr);
-  }
-};
-
-void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-// Spawns `argv` with `env`, feeds `input`, collects both outputs and waits for the exit. With
-// `onTerminal`, standard output is the child side of a raw pseudo-terminal and standard input
-// is empty.
-RunResult spawnAndCollect(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                          const std::string& input, bool onTerminal = false) {
-  if (argv.empty()) throw std::runtime_error("runProgram: empty argv");
-  std::vector<std::string> envItems;
-  for (const auto& [k, v] : env) envItems.push_back(k + "=" + v);
-  auto pathIt = env.find("PATH");
-  std::string exe = lookup(argv[0], pathIt == env.end() ? "" : pathIt->second);
-  CStrings cargv(argv), cenv(envItems);
-
-  int inPipe[2], outPipe[2], errPipe[2];
-  if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC) || ::pipe2(errPipe, O_CLOEXEC))
-    throw sysError("pipe");
-  if (onTerminal) {
-    // The terminal's parent side takes the place of the output pipe's read end.
-    int parent = -1, child = -1;
-    if (::openpty(&parent, &child, nullptr, nullptr, nullptr) != 0) throw sysError("openpty");
-    termios mode{};
-    ::tcgetattr(child, &mode);
-    ::cfmakeraw(&mode);
-    ::tcsetattr(child, TCSANOW, &mode);
-    ::fcntl(parent, F_SETFD, FD_CLOEXEC);
-    ::fcntl(child, F_SETFD, FD_CLOEXEC);
-    ::close(outPipe[0]);
-    ::close(outPipe[1]);
-    outPipe[0] = parent;
-    outPipe[1] = child;
-  }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, exe.c_str(), &fa, nullptr, cargv.ptrs.data(), cenv.ptrs.data());
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(inPipe[0]);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  RunResult result;
-  if (rc != 0) {
-    ::close(inPipe[1]);
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    result.err = "harness: cannot start " + exe + ": " + std::strerror(rc);
-    result.status = 127;
-    return result;
-  }
-
-  setNonBlocking(inPipe[1]);
-  size_t written = 0;
-  int inFd = inPipe[1];
-  if (input.empty()) {
-    ::close(inFd);
-    inFd = -1;
-  }
-  int outFd = outPipe[0], errFd = errPipe[0];
-  auto deadline = std::chrono::steady_clock::now() + kRunGuard;
-  bool killed = false;
-  char buf[65536];
-  while (outFd >= 0 || errFd >= 0) {
-    std::vector<pollfd> fds;
-    if (inFd >= 0) fds.push_back({inFd, POLLOUT, 0});
-    if (outFd >= 0) fds.push_back({outFd, POLLIN, 0});
-    if (errFd >= 0) fds.push_back({errFd, POLLIN, 0});
-    int n = ::poll(fds.data(), fds.size(), 200);
-    if (n < 0 && errno != EINTR) throw sysError("poll");
-    if (std::chrono::steady_clock::now() > deadline && !killed) {
-      ::kill(pid, SIGKILL);
-      killed = true;
-    }
-    for (const auto& p : fds) {
-      if (!p.revents) continue;
-      if (p.fd == inFd) {
-        ssize_t w = ::write(inFd, input.data() + written, input.size() - written);
-        if (w > 0) written += static_cast<size_t>(w);
-        if (w < 0 && errno != EAGAIN) written = input.size();  // reader gone: drop the rest
-        if (written >= input.size()) {
-          ::close(inFd);
-          inFd = -1;
-        }
-        continue;
-      }
-      ssize_t r = ::read(p.fd, buf, sizeof buf);
-      if (r > 0) {
-        (p.fd == outFd ? result.out : result.err).append(buf, static_cast<size_t>(r));
-      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-        ::close(p.fd);
-        (p.fd == outFd ? outFd : errFd) = -1;
-      }
-    }
-  }
-  if (inFd >= 0) ::close(inFd);
-  int raw = 0;
-  while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-  }
-  result.status = decodeStatus(raw);
-  if (killed) result.err += "\nharness: killed after the run guard expired\n";
-  return result;
-}
-
-struct HttpReply {
-  int status = 0;
-  std::string body;
-};
-
-std::string dechunk(const std::string& raw) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < raw.size()) {
-    size_t eol = raw.find("\r\n", pos);
-    if (eol == std::string::npos) break;
-    size_t len = std::stoul(raw.substr(pos, eol - pos), nullptr, 16);
-    if (len == 0) break;
-    out += raw.substr(eol + 2, len);
-    pos = eol + 2 + len + 2;
-  }
-  return out;
-}
-
-// A minimal HTTP/1.1 exchange with the simulator's plain-HTTP admin port on loopback.
-HttpReply httpLoopback(int port, const std::string& method, const std::string& path, const std::string& body) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw sysError("socket");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    auto e = sysError("admin connect to 127.0.0.1:" + std::to_string(port));
-    ::close(fd);
-    throw e;
-  }
-  std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                    "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\n\r\n" + body;
-  for (size_t sent = 0; sent < req.size();) {
-    ssize_t w = ::send(fd, req.data() + sent, req.size() - sent, MSG_NOSIGNAL);
-    if (w <= 0) {
-      ::close(fd);
-      throw sysError("admin send");
-    }
-    sent += static_cast<size_t>(w);
-  }
-  std::string raw;
-  char buf[16384];
-  ssize_t r;
-  while ((r = ::recv(fd, buf, sizeof buf, 0)) > 0) raw.append(buf, static_cast<size_t>(r));
-  ::close(fd);
-  HttpReply reply;
-  size_t headEnd = raw.find("\r\n\r\n");
-  if (raw.compare(0, 5, "HTTP/") != 0 || headEnd == std::string::npos)
-    throw std::runtime_error("admin: malformed reply: " + raw.substr(0, 200));
-  reply.status = std::atoi(raw.c_str() + raw.find(' ') + 1);
-  std::string head = raw.substr(0, headEnd);
-  for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  reply.body = raw.substr(headEnd + 4);
-  if (head.find("transfer-encoding: chunked") != std::string::npos) reply.body = dechunk(reply.body);
-  return reply;
-}
 
 int portOption(const std::vector<std::string>& args, const std::string& name, int fallback) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -360,13 +48,13 @@ World::World() {
   std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qc-e2e-XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) throw sysError("mkdtemp");
+  if (!::mkdtemp(buf.data())) throw SysError("mkdtemp");
   root_ = buf.data();
   home_ = root_ + "/home";
   binDir_ = root_ + "/bin";
   fs::create_directories(home_);
   fs::create_directories(binDir_);
-  if (WindowsBuild()) writeFile(root_ + "/standin.sh", kStandinWrapper);
+  if (WindowsBuild()) writeFile(root_ + "/standin.sh", StandinWrapperScript());
   addScript("curl", "exit 6\n");
   addBatchFile("curl", "@exit /b 6\r\n");
 }
@@ -425,7 +113,7 @@ void World::addScriptIn(const std::string& dir, const std::string& name, const s
   if (WindowsBuild()) {
     std::error_code ec;
     fs::remove(path + ".bat", ec);
-    fs::copy_file(environmentValue("QC_E2E_STANDIN"), path + ".exe", fs::copy_options::overwrite_existing);
+    fs::copy_file(StandinProgram(), path + ".exe", fs::copy_options::overwrite_existing);
   }
 }
 
@@ -483,20 +171,20 @@ std::map<std::string, std::string> World::baseEnv() const {
 
 RunResult World::run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                      const std::string& input) {
-  std::vector<std::string> argv = pluginCommand();
+  std::vector<std::string> argv = PluginCommand();
   argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(argv, pluginEnv(env), input);
+  return runProgram(argv, PluginEnv(env), input);
 }
 
 RunResult World::runOnTerminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-  std::vector<std::string> argv = pluginCommand();
+  std::vector<std::string> argv = PluginCommand();
   argv.insert(argv.end(), args.begin(), args.end());
   auto full = baseEnv();
-  for (const auto& [k, v] : pluginEnv(env)) {
+  for (const auto& [k, v] : PluginEnv(env)) {
     if (v == unsetEnv) full.erase(k);
     else full[k] = v;
   }
-  return spawnAndCollect(argv, full, "", true);
+  return SpawnAndCollect(argv, full, "", true);
 }
 
 RunResult World::runProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -508,10 +196,10 @@ RunResult World::runProgram(const std::vector<std::string>& argv, const std::map
     else
       full[k] = v;
   }
-  return spawnAndCollect(argv, full, input);
+  return SpawnAndCollect(argv, full, input);
 }
 
-std::string World::readFile(const std::string& path) const { return slurp(resolve(path)); }
+std::string World::readFile(const std::string& path) const { return FileText(resolve(path)); }
 
 void World::writeFile(const std::string& path, const std::string& content) const {
   std::string full = resolve(path);
@@ -554,7 +242,7 @@ Sim::Sim(World& world, const std::vector<std::string>& extraArgs) : world_(world
 
   auto deadline = std::chrono::steady_clock::now() + kReadyWait;
   while (true) {
-    std::string out = slurpIfAny(outPath);
+    std::string out = FileTextIfAny(outPath);
     std::istringstream lines(out);
     std::string line;
     bool ready = false;
@@ -566,14 +254,14 @@ Sim::Sim(World& world, const std::vector<std::string>& extraArgs) : world_(world
     int raw = 0;
     if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
       pid_ = -1;
-      throw std::runtime_error("qc-sim exited with status " + std::to_string(decodeStatus(raw)) + ": " +
-                               slurpIfAny(errPath));
+      throw std::runtime_error("qc-sim exited with status " + std::to_string(DecodeStatus(raw)) + ": " +
+                               FileTextIfAny(errPath));
     }
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
       pid_ = -1;
-      throw std::runtime_error("qc-sim did not report ready: " + slurpIfAny(errPath));
+      throw std::runtime_error("qc-sim did not report ready: " + FileTextIfAny(errPath));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -600,7 +288,7 @@ Sim::~Sim() {
 }
 
 std::string Sim::admin(const std::string& method, const std::string& path, const std::string& body) {
-  HttpReply reply = httpLoopback(adminPort_, method, path, body);
+  HttpReply reply = HttpLoopback(adminPort_, method, path, body);
   lastAdminStatus_ = reply.status;
   if (reply.status >= 400)
     throw std::runtime_error("admin " + method + " " + path + " answered " + std::to_string(reply.status) + ": " +

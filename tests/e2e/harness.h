@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "process_spawn.h"
+#include "windows_runner.h"
+
 namespace e2e {
 
 using Args = std::vector<std::string>;
@@ -18,38 +21,8 @@ inline std::string joined(const Args& args) {
   return text;
 }
 
-// The plug-in the runs start: the POSIX build (QC_BIN), or, when QC_E2E_PROGRAM names one,
-// that program started through the runner QC_E2E_RUNNER: the Windows build under wine
-// (scripts/test-windows), by way of the launcher QC_E2E_LAUNCHER. In that case the harness
-// gives the plug-in the home as HOMEDRIVE and HOMEPATH (a run's HOMEDRIVE, HOMEPATH and
-// USERPROFILE reach it through the launcher), paths in Windows form (Z:\...), WINEPATH for
-// PATH, and puts beside each script of addScript a Windows stand-in program (QC_E2E_STANDIN)
-// that runs it.
-bool WindowsBuild();
-// A path of this machine as the Windows build sees it under wine: "/tmp/a" -> "Z:\tmp\a".
-std::string WindowsPath(const std::string& path);
-// A path of this machine as the plug-in under test writes it: the path itself, or in
-// WindowsPath's form for the Windows build.
-std::string ShownPath(const std::string& path);
-// The certificate directory of the service host `host` ("host" or "host:port") under `home`,
-// on this machine: the Windows build names it with "_" in place of ":".
-std::string CertDir(const std::string& home, const std::string& host);
-// The name of the program search path in the texts of a program not found: "$PATH", or
-// "%PATH%" for the Windows build.
-std::string SearchPathName();
-// Skips the rest of a test when the runs start the Windows build; `reason` says why it cannot
-// run there.
-#define E2E_SKIP_ON_WINDOWS_BUILD(reason) \
-  if (::e2e::WindowsBuild()) GTEST_SKIP() << "not run against the Windows build: " << (reason)
-
 // The plug-in's settings file, relative to HOME.
 inline const std::string kSettingsFile = ".halcyra/plugins/Qel-Containers/config.json";
-
-struct RunResult {
-  std::string out;  // standard output
-  std::string err;  // standard error
-  int status = -1;  // exit status (128+signal when killed)
-};
 
 // One test's world: created in the constructor, removed in the destructor.
 // Layout: ROOT/home (HOME) and ROOT/bin (first on PATH). The world starts with a `curl` script
