@@ -45,9 +45,9 @@ struct Direction {
   int from = -1, to = -1;
   std::deque<Chunk> queue;
   size_t queued = 0;
-  bool readDone = false;    // no more reading from `from`
-  bool writeDone = false;   // the end was passed on
-  bool firstByte = true;    // nothing read yet
+  bool readDone = false;   // no more reading from `from`
+  bool writeDone = false;  // the end was passed on
+  bool firstByte = true;   // nothing read yet
   Clock::time_point lastDue{};
 };
 
@@ -115,9 +115,7 @@ bool writeDue(Direction& d, Clock::time_point now) {
   return true;
 }
 
-bool finished(const Connection& c) {
-  return c.broken || (c.up.writeDone && c.down.writeDone);
-}
+bool finished(const Connection& c) { return c.broken || (c.up.writeDone && c.down.writeDone); }
 
 }  // namespace
 

@@ -12,9 +12,7 @@
 
 namespace qc::fuzz {
 
-inline std::string_view asText(const uint8_t* data, size_t size) {
-  return {reinterpret_cast<const char*>(data), size};
-}
+inline std::string_view asText(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
 
 // The pieces of `text` between the separators (empty pieces kept).
 inline std::vector<std::string> split(std::string_view text, char sep) {

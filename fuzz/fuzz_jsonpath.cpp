@@ -84,7 +84,8 @@ bool sameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
 }
 
 const Value& fallbackTree() {
-  static const Value tree = Value::parse(R"({"a":{"b":[1,{"c":"x"},[2,3]]},"list":[{"name":"n1"},{"name":"n2"}],"e":{}})");
+  static const Value tree =
+      Value::parse(R"({"a":{"b":[1,{"c":"x"},[2,3]]},"list":[{"name":"n1"},{"name":"n2"}],"e":{}})");
   return tree;
 }
 

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(err.str().empty(), "a good command line prints nothing");
   require(isSuffix(opts.words, args), "the words left are the end of the command line");
   require(opts.env.empty() == !(set.WasSet("env") || set.WasSet("e")), "env list is filled exactly when given");
-  require(opts.volumes.empty() == !(set.WasSet("volume") || set.WasSet("v")), "volume list is filled exactly when given");
+  require(opts.volumes.empty() == !(set.WasSet("volume") || set.WasSet("v")),
+          "volume list is filled exactly when given");
 
   qc::ApplyInstanceRule(opts);
   const auto desired = qc::ParseDecimal(opts.desired), max = qc::ParseDecimal(opts.max);

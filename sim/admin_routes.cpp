@@ -101,7 +101,8 @@ void seedSpace(SimParts& sim, const httplib::Request& req, httplib::Response& re
   sim.store.withAll([&](Store& store) {
     Space& s = store.spaceLocked(req.matches[1].str());
     if (body.contains("namespace"))
-      s.ns = body["namespace"].is_string() ? std::optional<std::string>(body["namespace"].get<std::string>()) : std::nullopt;
+      s.ns = body["namespace"].is_string() ? std::optional<std::string>(body["namespace"].get<std::string>())
+                                           : std::nullopt;
     if (body.contains("limits") && body["limits"].is_object()) {
       const Json& l = body["limits"];
       s.limits.containers = l.value("containers", s.limits.containers);
@@ -140,7 +141,8 @@ void seedSpace(SimParts& sim, const httplib::Request& req, httplib::Response& re
       }
       c->stdoutLog = TextMember(each, "stdout", c->stdoutLog);
       c->stderrLog = TextMember(each, "stderr", c->stderrLog);
-      if (each.is_object() && each.contains("stdout_bytes")) c->generatedStdoutBytes = each.value("stdout_bytes", std::int64_t{0});
+      if (each.is_object() && each.contains("stdout_bytes"))
+        c->generatedStdoutBytes = each.value("stdout_bytes", std::int64_t{0});
       else if (each.is_object() && each.contains("stdout")) c->generatedStdoutBytes = 0;
     }
   });
@@ -156,23 +158,26 @@ struct AdminRoute {
 
 const std::vector<AdminRoute>& adminRoutes() {
   static const std::vector<AdminRoute> table = {
-      {"GET", "/admin/health", [](SimParts&, const httplib::Request&, httplib::Response& res) {
+      {"GET", "/admin/health",
+       [](SimParts&, const httplib::Request&, httplib::Response& res) {
          ReplyJson(res, 200, {{"ok", true}});
        }},
       {"POST", "/admin/faults", addFaults},
-      {"GET", "/admin/faults", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
-         ReplyJson(res, 200, sim.faults.List());
-       }},
-      {"DELETE", "/admin/faults", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
+      {"GET", "/admin/faults",
+       [](SimParts& sim, const httplib::Request&, httplib::Response& res) { ReplyJson(res, 200, sim.faults.List()); }},
+      {"DELETE", "/admin/faults",
+       [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
          sim.faults.Clear();
          res.status = 204;
        }},
       {"POST", "/admin/messages", addMessages},
-      {"DELETE", "/admin/messages", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
+      {"DELETE", "/admin/messages",
+       [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
          sim.store.withAll([](Store& s) { s.messages().clear(); });
          res.status = 204;
        }},
-      {"POST", "/admin/reset", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
+      {"POST", "/admin/reset",
+       [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
          sim.store.withAll([](Store& s) { s.reset(); });
          sim.faults.Clear();
          sim.log.Clear();
@@ -180,17 +185,19 @@ const std::vector<AdminRoute>& adminRoutes() {
          res.status = 204;
        }},
       {"POST", "/admin/client-cert", clientCert},
-      {"GET", "/admin/requests", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
-         ReplyJson(res, 200, sim.log.List());
-       }},
-      {"DELETE", "/admin/requests", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
+      {"GET", "/admin/requests",
+       [](SimParts& sim, const httplib::Request&, httplib::Response& res) { ReplyJson(res, 200, sim.log.List()); }},
+      {"DELETE", "/admin/requests",
+       [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
          sim.log.Clear();
          res.status = 204;
        }},
-      {"GET", "/admin/connections", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
+      {"GET", "/admin/connections",
+       [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
          ReplyJson(res, 200, sim.handshakes.Counts());
        }},
-      {"DELETE", "/admin/connections", [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
+      {"DELETE", "/admin/connections",
+       [](SimParts& sim, const httplib::Request&, httplib::Response& res) {
          sim.handshakes.Clear();
          res.status = 204;
        }},

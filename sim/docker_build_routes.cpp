@@ -27,7 +27,8 @@ std::string unquoted(std::string v) {
 Json commandForm(const std::string& args) {
   if (!args.empty() && args[0] == '[') {
     Json list = Json::parse(args, nullptr, false);
-    if (list.is_array() && std::all_of(list.begin(), list.end(), [](const Json& w) { return w.is_string(); })) return list;
+    if (list.is_array() && std::all_of(list.begin(), list.end(), [](const Json& w) { return w.is_string(); }))
+      return list;
   }
   return Json::array({"/bin/sh", "-c", args});
 }
@@ -38,7 +39,8 @@ std::vector<std::pair<std::string, std::string>> pairs(const std::string& args) 
   std::vector<std::string> words = Words(args);
   if (!words.empty() && words[0].find('=') == std::string::npos) {
     size_t gap = args.find_first_of(" \t");
-    out.emplace_back(words[0], gap == std::string::npos ? "" : unquoted(args.substr(args.find_first_not_of(" \t", gap))));
+    out.emplace_back(words[0],
+                     gap == std::string::npos ? "" : unquoted(args.substr(args.find_first_not_of(" \t", gap))));
     return out;
   }
   for (const auto& w : words) {
@@ -90,9 +92,8 @@ std::string missingSource(const Instruction& ins, const std::map<std::string, Ta
     while (src.size() > 1 && src.back() == '/') src.pop_back();
     if (src == "." || src == "/" || src.empty()) continue;
     if (src[0] == '/') src.erase(0, 1);
-    bool found = context.count(src) > 0 || std::any_of(context.begin(), context.end(), [&](const auto& e) {
-                   return e.first.rfind(src + "/", 0) == 0;
-                 });
+    bool found = context.count(src) > 0 || std::any_of(context.begin(), context.end(),
+                                                       [&](const auto& e) { return e.first.rfind(src + "/", 0) == 0; });
     if (!found) return words[i];
   }
   return "";
@@ -162,8 +163,8 @@ void build(Call& c) {
           const PublicImage* image = FindPublicImage(ref, regHost);
           if (!image) return void(body += StreamLine(streamError(PullDenied(ref.repository()))));
           say(ref.tag + ": Pulling from " + ref.path + "\n");
-          EngineImage pulled{PublicImageId(*image, ref.tag), {ref.text()}, "", kPublicImageCreated, image->size,
-                             image->config};
+          EngineImage pulled{
+              PublicImageId(*image, ref.tag), {ref.text()}, "", kPublicImageCreated, image->size, image->config};
           current = {pulled.id, pulled.size, pulled.config};
           s.docker.store(std::move(pulled));
           say("Status: Downloaded newer image for " + ref.text() + "\n");

@@ -107,37 +107,37 @@ void inspect(Call& c) {
         if (made->config.contains(key)) config[key] = made->config[key];
       ports = Json::object();
       const Json exposed = MemberOr(made->config, "ExposedPorts", Json::object());
-      for (const auto& [key, _] : exposed.items())
-        ports[key] = bindings.contains(key) ? bindings[key] : Json();
+      for (const auto& [key, _] : exposed.items()) ports[key] = bindings.contains(key) ? bindings[key] : Json();
     }
     bool running = ct->state == "Running" || ct->state == "Paused";
-    ReplyJson(c.res, 200,
-              {{"Id", ct->id},
-               {"Created", IsoTime(ct->created)},
-               {"Path", ct->command},
-               {"Args", Json::array()},
-               {"State",
-                {{"Status", dockerState(*ct)},
-                 {"Running", running},
-                 {"Paused", ct->state == "Paused"},
-                 {"Restarting", false},
-                 {"OOMKilled", false},
-                 {"Dead", false},
-                 {"Pid", 0},
-                 {"ExitCode", 0},
-                 {"Error", ""},
-                 {"StartedAt", ct->state == "Created" ? "0001-01-01T00:00:00Z" : IsoTime(ct->created)},
-                 {"FinishedAt", "0001-01-01T00:00:00Z"}}},
-               {"Image", ContainerImageId(s, *ct, c.sim.opts.regHost)},
-               {"Name", "/" + ct->name},
-               {"RestartCount", 0},
-               {"Driver", "qel"},
-               {"Platform", "linux"},
-               {"HostConfig", {{"NetworkMode", "default"}, {"Memory", ct->memory * 1024 * 1024}, {"PortBindings", bindings}}},
-               {"Mounts", Json::array()},
-               {"Config", config},
-               {"NetworkSettings",
-                {{"IPAddress", ct->ip}, {"Ports", ports}, {"Networks", {{"default", {{"IPAddress", ct->ip}}}}}}}});
+    ReplyJson(
+        c.res, 200,
+        {{"Id", ct->id},
+         {"Created", IsoTime(ct->created)},
+         {"Path", ct->command},
+         {"Args", Json::array()},
+         {"State",
+          {{"Status", dockerState(*ct)},
+           {"Running", running},
+           {"Paused", ct->state == "Paused"},
+           {"Restarting", false},
+           {"OOMKilled", false},
+           {"Dead", false},
+           {"Pid", 0},
+           {"ExitCode", 0},
+           {"Error", ""},
+           {"StartedAt", ct->state == "Created" ? "0001-01-01T00:00:00Z" : IsoTime(ct->created)},
+           {"FinishedAt", "0001-01-01T00:00:00Z"}}},
+         {"Image", ContainerImageId(s, *ct, c.sim.opts.regHost)},
+         {"Name", "/" + ct->name},
+         {"RestartCount", 0},
+         {"Driver", "qel"},
+         {"Platform", "linux"},
+         {"HostConfig", {{"NetworkMode", "default"}, {"Memory", ct->memory * 1024 * 1024}, {"PortBindings", bindings}}},
+         {"Mounts", Json::array()},
+         {"Config", config},
+         {"NetworkSettings",
+          {{"IPAddress", ct->ip}, {"Ports", ports}, {"Networks", {{"default", {{"IPAddress", ct->ip}}}}}}}});
   });
 }
 
@@ -159,7 +159,8 @@ void logs(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Container* ct = s.findContainer(c.param(1));
     if (!ct) return noSuchContainer(c);
-    std::string body = (wants("stdout") ? frame(1, ct->stdoutLog) : "") + (wants("stderr") ? frame(2, ct->stderrLog) : "");
+    std::string body =
+        (wants("stdout") ? frame(1, ct->stdoutLog) : "") + (wants("stderr") ? frame(2, ct->stderrLog) : "");
     c.res.status = 200;
     c.res.set_content(body, "application/vnd.docker.multiplexed-stream");
   });
@@ -190,8 +191,9 @@ void remove(Call& c) {
     Container* ct = s.findContainer(c.param(1));
     if (!ct) return noSuchContainer(c);
     if ((ct->state == "Running" || ct->state == "Paused") && !force)
-      return ReplyJson(c.res, 409, {{"message", "You cannot remove a running container " + ct->id +
-                                                    ". Stop the container before attempting removal or force remove"}});
+      return ReplyJson(c.res, 409,
+                       {{"message", "You cannot remove a running container " + ct->id +
+                                        ". Stop the container before attempting removal or force remove"}});
     for (auto& ip : s.ips)
       if (ip.containerId == ct->id) ip.containerId.clear();
     s.docker.containers.erase(ct->id);
@@ -221,10 +223,18 @@ std::vector<RouteDef> DockerContainerRoutes() {
       {"GET", DockerPath(one + "/json"), T::Ignored, inspect},
       {"GET", DockerPath(one + "/logs"), T::Ignored, logs},
       {"POST", DockerPath(one + "/wait"), T::Ignored, wait},
-      {"POST", DockerPath(one + "/stop"), T::Ignored, [](Call& c) { change(c, {"Running", "Paused"}, "Stopped", 304); }},
-      {"POST", DockerPath(one + "/start"), T::Ignored, [](Call& c) { change(c, {"Stopped", "Created"}, "Running", 304); }},
+      {"POST", DockerPath(one + "/stop"), T::Ignored,
+       [](Call& c) {
+         change(c, {"Running", "Paused"}, "Stopped", 304);
+       }},
+      {"POST", DockerPath(one + "/start"), T::Ignored,
+       [](Call& c) {
+         change(c, {"Stopped", "Created"}, "Running", 304);
+       }},
       {"POST", DockerPath(one + "/restart"), T::Ignored,
-       [](Call& c) { change(c, {"Running", "Stopped", "Paused", "Created"}, "Running", 304); }},
+       [](Call& c) {
+         change(c, {"Running", "Stopped", "Paused", "Created"}, "Running", 304);
+       }},
       {"POST", DockerPath(one + "/pause"), T::Ignored, [](Call& c) { change(c, {"Running"}, "Paused", 409); }},
       {"POST", DockerPath(one + "/unpause"), T::Ignored, [](Call& c) { change(c, {"Paused"}, "Running", 409); }},
       {"DELETE", DockerPath(one), T::Ignored, remove},

@@ -111,8 +111,9 @@ void create(Call& c) {
     if (!image) return DockerError(c, 404, "No such image: " + (ref.path.empty() ? imageText : ref.text()));
     for (const auto& ct : s.containers)
       if (ct.name == name)
-        return DockerError(c, 409, "Conflict. The container name \"/" + name + "\" is already in use by container \"" +
-                                       ct.id + "\". You have to remove (or rename) that container to be able to reuse that name.");
+        return DockerError(c, 409,
+                           "Conflict. The container name \"/" + name + "\" is already in use by container \"" + ct.id +
+                               "\". You have to remove (or rename) that container to be able to reuse that name.");
     Json config = mergedConfig(body, image->config, imageText);
     Json command = MemberOr(config, "Entrypoint", Json::array());
     const Json cmd = MemberOr(config, "Cmd", Json::array());

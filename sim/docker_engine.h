@@ -24,8 +24,8 @@ struct EngineImage {
 
 struct EngineContainer {
   std::string imageId;
-  Json config;      // the create request's settings merged over the image's
-  Json bindings;    // private port ("80/tcp") -> [{"HostIp","HostPort"}]
+  Json config;    // the create request's settings merged over the image's
+  Json bindings;  // private port ("80/tcp") -> [{"HostIp","HostPort"}]
 };
 
 struct DockerEngine {

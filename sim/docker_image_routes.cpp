@@ -20,7 +20,8 @@ std::vector<GroupImage> groupImages(Space& s, const std::string& regHost) {
   for (const auto& ct : s.containers) {
     if (ct.groupId.empty()) continue;
     std::string id = ContainerImageId(s, ct, regHost);
-    bool stored = std::any_of(s.docker.images.begin(), s.docker.images.end(), [&](const EngineImage& i) { return i.id == id; });
+    bool stored =
+        std::any_of(s.docker.images.begin(), s.docker.images.end(), [&](const EngineImage& i) { return i.id == id; });
     bool listed = std::any_of(out.begin(), out.end(), [&](const GroupImage& g) { return g.id == id; });
     if (stored || listed) continue;
     ImageRef ref;
@@ -30,9 +31,9 @@ std::vector<GroupImage> groupImages(Space& s, const std::string& regHost) {
 }
 
 Json listEntry(const std::string& id, const Json& tags, const std::string& parent, std::int64_t created, long size) {
-  return {{"Id", id},         {"ParentId", parent},  {"RepoTags", tags},     {"RepoDigests", Json::array()},
-          {"Created", created}, {"Size", size},       {"SharedSize", -1},   {"VirtualSize", size},
-          {"Labels", Json::object()}, {"Containers", -1}};
+  return {
+      {"Id", id},     {"ParentId", parent}, {"RepoTags", tags},    {"RepoDigests", Json::array()}, {"Created", created},
+      {"Size", size}, {"SharedSize", -1},   {"VirtualSize", size}, {"Labels", Json::object()},     {"Containers", -1}};
 }
 
 void list(Call& c) {
@@ -90,8 +91,9 @@ void pull(Call& c) {
   if (!ParseImageRef(text, ref)) return DockerError(c, 400, "invalid reference format");
   const std::string& regHost = c.sim.opts.regHost;
   if (!ref.host.empty() && ref.host != regHost && ref.host != "docker.io" && ref.host != "index.docker.io")
-    return DockerError(c, 500, "Get \"https://" + ref.host + "/v2/\": dial tcp: lookup " + ref.host +
-                                   ": no such host (the service reaches only its registry " + regHost + ")");
+    return DockerError(c, 500,
+                       "Get \"https://" + ref.host + "/v2/\": dial tcp: lookup " + ref.host +
+                           ": no such host (the service reaches only its registry " + regHost + ")");
   const PublicImage* image = FindPublicImage(ref, regHost);
   if (!image) {
     bool repoKnown = std::any_of(PublicImages().begin(), PublicImages().end(), [&](const PublicImage& p) {
@@ -117,7 +119,7 @@ void pull(Call& c) {
     }
     body += StreamLine({{"status", "Digest: " + digest}});
     body += StreamLine({{"status", had ? "Status: Image is up to date for " + ref.text()
-                                      : "Status: Downloaded newer image for " + ref.text()}});
+                                       : "Status: Downloaded newer image for " + ref.text()}});
   });
   c.res.status = 200;
   c.res.set_content(body, "application/json");
@@ -155,8 +157,9 @@ void remove(Call& c) {
       bool parsed = ParseImageRef(name, ref);
       for (const auto& g : groupImages(s, regHost))
         if ((parsed && g.tag == ref.text()) || g.id == name || ShortId(g.id) == name)
-          return DockerError(c, 409, "conflict: unable to delete " + ShortId(g.id) +
-                                         " (cannot be forced) - image is used by the instances of group " + g.group);
+          return DockerError(c, 409,
+                             "conflict: unable to delete " + ShortId(g.id) +
+                                 " (cannot be forced) - image is used by the instances of group " + g.group);
       return DockerError(c, 404, "No such image: " + (parsed ? ref.text() : name));
     }
     std::string id = image->id;
@@ -167,16 +170,18 @@ void remove(Call& c) {
       return ReplyJson(c.res, 200, out);
     }
     if (!byTag && image->tags.size() > 1 && !force)
-      return DockerError(c, 409, "conflict: unable to delete " + ShortId(id) +
-                                     " (must be forced) - image is referenced in multiple repositories");
+      return DockerError(c, 409,
+                         "conflict: unable to delete " + ShortId(id) +
+                             " (must be forced) - image is referenced in multiple repositories");
     Users users = usersOf(s, id, regHost);
     if (!users.first.empty() && users.running)
-      return DockerError(c, 409, "conflict: unable to delete " + ShortId(id) +
-                                     " (cannot be forced) - image is being used by running container " + users.first);
+      return DockerError(c, 409,
+                         "conflict: unable to delete " + ShortId(id) +
+                             " (cannot be forced) - image is being used by running container " + users.first);
     if (!users.first.empty() && !force)
-      return DockerError(c, 409, "conflict: unable to remove repository reference \"" + name +
-                                     "\" (must force) - container " + users.first + " is using its referenced image " +
-                                     ShortId(id));
+      return DockerError(c, 409,
+                         "conflict: unable to remove repository reference \"" + name + "\" (must force) - container " +
+                             users.first + " is using its referenced image " + ShortId(id));
     for (const auto& tag : image->tags) out.push_back({{"Untagged", tag}});
     if (users.first.empty()) {
       out.push_back({{"Deleted", id}});
@@ -213,7 +218,8 @@ void search(Call& c) {
     } catch (const std::exception&) {
       return DockerError(c, 400, "invalid limit");
     }
-    if (limit < 1 || limit > 100) return DockerError(c, 400, "limit " + std::to_string(limit) + " is outside the range of [1, 100]");
+    if (limit < 1 || limit > 100)
+      return DockerError(c, 400, "limit " + std::to_string(limit) + " is outside the range of [1, 100]");
   }
   auto lower = [](std::string t) {
     for (auto& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

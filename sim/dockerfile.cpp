@@ -46,9 +46,9 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 bool ParseDockerfile(const std::string& text, std::vector<Instruction>& out, std::string& error) {
-  static const std::set<std::string> known = {"ADD",     "ARG",        "CMD",        "COPY",  "ENTRYPOINT", "ENV",
-                                              "EXPOSE",  "FROM",       "HEALTHCHECK", "LABEL", "MAINTAINER", "ONBUILD",
-                                              "RUN",     "SHELL",      "STOPSIGNAL", "USER",  "VOLUME",     "WORKDIR"};
+  static const std::set<std::string> known = {"ADD",    "ARG",   "CMD",         "COPY",  "ENTRYPOINT", "ENV",
+                                              "EXPOSE", "FROM",  "HEALTHCHECK", "LABEL", "MAINTAINER", "ONBUILD",
+                                              "RUN",    "SHELL", "STOPSIGNAL",  "USER",  "VOLUME",     "WORKDIR"};
   std::istringstream in(text);
   std::string raw, pending;
   int lineNo = 0, startLine = 0;
@@ -57,10 +57,11 @@ bool ParseDockerfile(const std::string& text, std::vector<Instruction>& out, std
     pending.clear();
     if (joined.empty()) return true;
     size_t gap = joined.find_first_of(" \t");
-    Instruction ins{startLine, upper(joined.substr(0, gap)), gap == std::string::npos ? "" : trimmed(joined.substr(gap))};
+    Instruction ins{startLine, upper(joined.substr(0, gap)),
+                    gap == std::string::npos ? "" : trimmed(joined.substr(gap))};
     if (!known.count(ins.keyword)) {
-      error = "dockerfile parse error on line " + std::to_string(ins.line) + ": unknown instruction: " +
-              joined.substr(0, gap);
+      error = "dockerfile parse error on line " + std::to_string(ins.line) +
+              ": unknown instruction: " + joined.substr(0, gap);
       return false;
     }
     out.push_back(ins);

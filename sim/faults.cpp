@@ -75,22 +75,35 @@ void pauseBody(httplib::Response& res, const Fault& f) {
   res.body.clear();
   res.content_provider_ = nullptr;
   res.headers.erase("Content-Type");
-  res.set_content_provider(length, type, [inner, pauseAt, pause, paused](size_t offset, size_t n, httplib::DataSink& sink) {
-    if (offset >= pauseAt && !*paused) {
-      *paused = true;
-      std::this_thread::sleep_for(pause);
-    }
-    return inner(offset, offset < pauseAt ? std::min(n, pauseAt - offset) : n, sink);
-  });
+  res.set_content_provider(length, type,
+                           [inner, pauseAt, pause, paused](size_t offset, size_t n, httplib::DataSink& sink) {
+                             if (offset >= pauseAt && !*paused) {
+                               *paused = true;
+                               std::this_thread::sleep_for(pause);
+                             }
+                             return inner(offset, offset < pauseAt ? std::min(n, pauseAt - offset) : n, sink);
+                           });
 }
 
 }  // namespace
 
 Json Fault::toJson() const {
-  return {{"id", id},         {"stage", stage}, {"port", port},   {"method", method},     {"path", path},
-          {"status", status}, {"body", body},   {"content_type", contentType},
-          {"delay_ms", delayMs}, {"count", count}, {"truncate_at", truncateAt},
-          {"reset", reset},   {"drop", drop},   {"pause_at", pauseAt}, {"pause_ms", pauseMs}, {"hits", hits}};
+  return {{"id", id},
+          {"stage", stage},
+          {"port", port},
+          {"method", method},
+          {"path", path},
+          {"status", status},
+          {"body", body},
+          {"content_type", contentType},
+          {"delay_ms", delayMs},
+          {"count", count},
+          {"truncate_at", truncateAt},
+          {"reset", reset},
+          {"drop", drop},
+          {"pause_at", pauseAt},
+          {"pause_ms", pauseMs},
+          {"hits", hits}};
 }
 
 int FaultTable::Add(const Json& rule, std::string& error) {

@@ -19,14 +19,14 @@ namespace qc::sim {
 struct Fault {
   int id = 0;
   std::string stage = "request";  // "request", or "handshake": the TLS handshake of a new connection
-  std::string port;    // "api", "refresh" or "" for both
-  std::string method;  // "" for any
-  std::string path;    // exact path, or a prefix when it ends in "*" (requests only)
-  int status = 0;      // 0: the real answer (possibly delayed or cut)
+  std::string port;               // "api", "refresh" or "" for both
+  std::string method;             // "" for any
+  std::string path;               // exact path, or a prefix when it ends in "*" (requests only)
+  int status = 0;                 // 0: the real answer (possibly delayed or cut)
   std::string body;
   std::string contentType;
   long delayMs = 0;
-  int count = 0;        // times left; 0: until cleared
+  int count = 0;         // times left; 0: until cleared
   long truncateAt = -1;  // bytes of the body sent before the connection is closed
   bool reset = false;    // close with a TCP reset in the middle of the body
   bool drop = false;     // reset the connection before any answer

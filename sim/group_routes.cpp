@@ -109,7 +109,8 @@ void createGroup(Call& c) {
     return;
   }
   // A name is one path segment of the group's address: no "/" and no control characters.
-  if (std::any_of(g.name.begin(), g.name.end(), [](unsigned char ch) { return ch == '/' || ch < 0x20 || ch == 0x7f; })) {
+  if (std::any_of(g.name.begin(), g.name.end(),
+                  [](unsigned char ch) { return ch == '/' || ch < 0x20 || ch == 0x7f; })) {
     ReplyError(c.res, 400, "BAD_REQUEST", "A group name cannot hold '/' or control characters.");
     return;
   }

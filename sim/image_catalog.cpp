@@ -9,8 +9,8 @@ namespace {
 
 const char* kPath = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
-PublicImage image(std::string repository, std::vector<std::string> tags, std::string description, long stars,
-                  long size, Json cmd, Json exposed = Json::object()) {
+PublicImage image(std::string repository, std::vector<std::string> tags, std::string description, long stars, long size,
+                  Json cmd, Json exposed = Json::object()) {
   Json config = {{"Cmd", std::move(cmd)}, {"Env", Json::array({kPath})}, {"WorkingDir", ""}};
   if (!exposed.empty()) config["ExposedPorts"] = std::move(exposed);
   return {std::move(repository), std::move(tags), std::move(description), stars, size, std::move(config)};
@@ -20,10 +20,10 @@ PublicImage image(std::string repository, std::vector<std::string> tags, std::st
 
 const std::vector<PublicImage>& PublicImages() {
   static const std::vector<PublicImage> images = {
-      image("ubuntu", {"latest", "24.04", "22.04"}, "Ubuntu is a Debian-based Linux operating system", 17000,
-            78000000, Json::array({"/bin/bash"})),
-      image("debian", {"latest", "bookworm", "12"}, "Debian is a Linux distribution of free software", 5000,
-            117000000, Json::array({"bash"})),
+      image("ubuntu", {"latest", "24.04", "22.04"}, "Ubuntu is a Debian-based Linux operating system", 17000, 78000000,
+            Json::array({"/bin/bash"})),
+      image("debian", {"latest", "bookworm", "12"}, "Debian is a Linux distribution of free software", 5000, 117000000,
+            Json::array({"bash"})),
       image("alpine", {"latest", "3.20"}, "A minimal Docker image based on Alpine Linux", 11000, 7800000,
             Json::array({"/bin/sh"})),
       image("busybox", {"latest"}, "Busybox base image.", 3300, 4300000, Json::array({"sh"})),

@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
   }
   sim.Start();
   const auto& o = *parsed.options;
-  std::cerr << "qc-sim: API on https://" << o.listen << ":" << o.apiPort << " (client certificate required), refresh on https://"
-            << o.listen << ":" << o.refreshPort;
+  std::cerr << "qc-sim: API on https://" << o.listen << ":" << o.apiPort
+            << " (client certificate required), refresh on https://" << o.listen << ":" << o.refreshPort;
   if (o.adminPort) std::cerr << ", admin on http://127.0.0.1:" << o.adminPort;
   std::cerr << std::endl;
   std::cout << "ready" << std::endl;

@@ -72,8 +72,7 @@ const std::vector<OptionSpec>& specs() {
       {"--no-namespace", "", "refresh always answers 401 AUTH_WITH_NO_NAMESPACE", flag(&Options::noNamespace)},
       {"--require-namespace", "", "refresh answers 401 AUTH_WITH_NO_NAMESPACE for a space without namespace",
        flag(&Options::requireNamespace)},
-      {"--limit-containers", "N", "containers limit per space, -1 unlimited (default 10)",
-       limit(&Limits::containers)},
+      {"--limit-containers", "N", "containers limit per space, -1 unlimited (default 10)", limit(&Limits::containers)},
       {"--limit-floating-ips", "N", "public IP limit per space (default 2)", limit(&Limits::floating_ips)},
       {"--limit-memory", "MB", "memory limit per space (default 4096)", limit(&Limits::memory_MB)},
       {"--limit-vcpu", "N", "virtual CPU limit per space (default 64)", limit(&Limits::vcpu)},
@@ -106,7 +105,9 @@ std::string defaultStateDir() {
 constexpr const char* kUsageLine = "Usage: qc-sim [OPTION]...   (qc-sim --help lists the options)\n";
 
 // One line naming what is wrong, then the usage line; status 2 as for every wrong call.
-ParseOutcome wrongCall(const std::string& problem) { return {std::nullopt, "qc-sim: " + problem + "\n" + kUsageLine, 2}; }
+ParseOutcome wrongCall(const std::string& problem) {
+  return {std::nullopt, "qc-sim: " + problem + "\n" + kUsageLine, 2};
+}
 
 }  // namespace
 

@@ -23,11 +23,11 @@ struct Options {
   std::string stateDir;      // CA and server certificate; default $XDG_CACHE_HOME/qc-sim or ~/.cache/qc-sim
   std::string token;         // accepted access token; empty: any non-empty token
   std::string regHost = "registry.sim.local";
-  std::string namespaceAll;  // namespace preset for every space
-  bool noNamespace = false;  // refresh always answers AUTH_WITH_NO_NAMESPACE
+  std::string namespaceAll;       // namespace preset for every space
+  bool noNamespace = false;       // refresh always answers AUTH_WITH_NO_NAMESPACE
   bool requireNamespace = false;  // refresh refuses spaces without a namespace
-  bool quiet = false;           // no request lines on standard error
-  bool exitWithParent = false;  // stop when the starting process goes away (test harnesses)
+  bool quiet = false;             // no request lines on standard error
+  bool exitWithParent = false;    // stop when the starting process goes away (test harnesses)
   Limits limits;
   std::vector<std::string> faults;  // JSON fault rules, as for POST /admin/faults
   int threads = 16;

@@ -24,8 +24,6 @@ void refresh(Call& c) {
 
 }  // namespace
 
-std::vector<RouteDef> RefreshRoutes() {
-  return {{"PUT", "/v2/tlskey/refresh", TokenRule::Ignored, refresh}};
-}
+std::vector<RouteDef> RefreshRoutes() { return {{"PUT", "/v2/tlskey/refresh", TokenRule::Ignored, refresh}}; }
 
 }  // namespace qc::sim

@@ -18,7 +18,8 @@ void RequestLog::Add(const std::string& port, const httplib::Request& req, const
                 {"status", res.status},
                 // The client's address and port: requests over one connection share it.
                 {"connection", req.remote_addr + ":" + std::to_string(req.remote_port)}};
-  if (echo_) std::fprintf(stderr, "qc-sim: %s %s %s %d\n", port.c_str(), req.method.c_str(), req.path.c_str(), res.status);
+  if (echo_)
+    std::fprintf(stderr, "qc-sim: %s %s %s %d\n", port.c_str(), req.method.c_str(), req.path.c_str(), res.status);
   std::lock_guard<std::mutex> lock(mu_);
   entries_.push_back(std::move(entry));
   while (entries_.size() > kKeep) entries_.pop_front();

@@ -49,8 +49,10 @@ void bindIp(Call& c, bool bind) {
     if (!ct) return notFound(c, "The container '" + c.param(1) + "'");
     if (!ip) return notFound(c, "The IP address " + c.param(2));
     if (bind) {
-      if (ip->containerId == ct->id) return ReplyError(c.res, 409, "CONFLICT", "The IP address is bound to it already.");
-      if (!ip->containerId.empty()) return ReplyError(c.res, 409, "CONFLICT", "The IP address is bound to another container.");
+      if (ip->containerId == ct->id)
+        return ReplyError(c.res, 409, "CONFLICT", "The IP address is bound to it already.");
+      if (!ip->containerId.empty())
+        return ReplyError(c.res, 409, "CONFLICT", "The IP address is bound to another container.");
       if (!s.publicIpOf(ct->id).empty())
         return ReplyError(c.res, 409, "CONFLICT", "The container has a public IP address already.");
       ip->containerId = ct->id;
@@ -105,7 +107,8 @@ void removeVolume(Call& c) {
       if (g.volumes.is_array())
         for (const auto& mount : g.volumes)
           if (mount.get<std::string>().rfind(v->name + ":", 0) == 0)
-            return ReplyError(c.res, 409, "CONFLICT", "The volume '" + v->name + "' is used by group '" + g.name + "'.");
+            return ReplyError(c.res, 409, "CONFLICT",
+                              "The volume '" + v->name + "' is used by group '" + g.name + "'.");
     s.volumes.erase(s.volumes.begin() + (v - s.volumes.data()));
     c.res.status = 204;
   });
@@ -130,7 +133,8 @@ void setNamespace(Call& c) {
     Space& s = store.spaceLocked(c.space);
     if (s.ns) return ReplyError(c.res, 409, "CONFLICT", "The namespace of this space is set already: " + *s.ns);
     for (const auto& [id, other] : store.spaces())
-      if (other.ns && *other.ns == ns) return ReplyError(c.res, 409, "CONFLICT", "The namespace '" + ns + "' is taken.");
+      if (other.ns && *other.ns == ns)
+        return ReplyError(c.res, 409, "CONFLICT", "The namespace '" + ns + "' is taken.");
     s.ns = ns;
     ReplyJson(c.res, 201, {{"namespace", ns}});
   });

@@ -69,7 +69,8 @@ void Register(httplib::Server& server, SimParts& sim, const std::vector<RouteDef
         bool has = req.has_header("X-Auth-Token");
         std::string token = req.get_header_value("X-Auth-Token");
         if ((has || route.token == TokenRule::Required) && !TokenAccepted(sim.opts, token)) {
-          ReplyError(res, 401, "UNAUTHORIZED", has ? "The access token was not accepted." : "No access token was given.");
+          ReplyError(res, 401, "UNAUTHORIZED",
+                     has ? "The access token was not accepted." : "No access token was given.");
           return;
         }
       }

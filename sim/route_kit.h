@@ -39,12 +39,12 @@ struct Call {
   const httplib::Request& req;
   httplib::Response& res;
   SimParts& sim;
-  std::string space;  // "X-Auth-Project-Id", else the space of the client certificate
+  std::string space;                  // "X-Auth-Project-Id", else the space of the client certificate
   std::string param(size_t i) const;  // the i-th capture of the path pattern (1-based)
 };
 
 struct RouteDef {
-  const char* method;  // GET, POST, PUT, PATCH, DELETE, HEAD
+  const char* method;   // GET, POST, PUT, PATCH, DELETE, HEAD
   std::string pattern;  // regular expression matched against the whole path
   TokenRule token;
   std::function<void(Call&)> handle;

@@ -46,8 +46,8 @@ std::string bindProblem(const std::string& host, int port, const std::string& op
     return std::string(std::strerror(err)) + ".\nA normal user may not take port " + std::to_string(port) +
            " here. Run " + shell + " where the port is allowed, run qc-sim as root, or " + elsewhere;
   if (err == EADDRINUSE)
-    return std::string(std::strerror(err)) + ".\nAnother program (another qc-sim?) holds port " +
-           std::to_string(port) + ". Stop it, run " + shell + ", or " + elsewhere;
+    return std::string(std::strerror(err)) + ".\nAnother program (another qc-sim?) holds port " + std::to_string(port) +
+           ". Stop it, run " + shell + ", or " + elsewhere;
   return std::strerror(err);
 }
 
@@ -145,13 +145,12 @@ bool Simulator::Prepare(std::string& error) {
   // Requests are recorded before their reply goes out: a client that has its reply finds its
   // request in the record.
   for (auto [server, port] : {std::pair{m.api.get(), "api"}, std::pair{m.refresh.get(), "refresh"}}) {
-    InstallFaultHooks(*server, m.faults, port, [log = m.log.get(), name = std::string(port)](
-                                                   const httplib::Request& req, const httplib::Response& res) {
-      log->Add(name, req, res);
-    });
+    InstallFaultHooks(*server, m.faults, port,
+                      [log = m.log.get(), name = std::string(port)](
+                          const httplib::Request& req, const httplib::Response& res) { log->Add(name, req, res); });
   }
-  for (const auto& table : {GroupRoutes(), ResourceRoutes(), DockerRoutes(), DockerContainerRoutes(), DockerCreateRoutes(),
-                            DockerImageRoutes(), DockerBuildRoutes()})
+  for (const auto& table : {GroupRoutes(), ResourceRoutes(), DockerRoutes(), DockerContainerRoutes(),
+                            DockerCreateRoutes(), DockerImageRoutes(), DockerBuildRoutes()})
     Register(*m.api, *m.parts, table);
   Register(*m.refresh, *m.parts, RefreshRoutes());
   if (m.opts.adminPort != 0) {
@@ -179,7 +178,8 @@ bool Simulator::Bind(std::string& error) {
   if (m.admin) wants.push_back({m.admin.get(), "127.0.0.1", m.opts.adminPort, "--admin-port"});
   for (const auto& w : wants) {
     if (!w.server->bind_to_port(w.host, w.port)) {
-      error = "cannot listen on " + w.host + ":" + std::to_string(w.port) + ": " + bindProblem(w.host, w.port, w.option);
+      error =
+          "cannot listen on " + w.host + ":" + std::to_string(w.port) + ": " + bindProblem(w.host, w.port, w.option);
       return false;
     }
   }
@@ -189,15 +189,15 @@ bool Simulator::Bind(std::string& error) {
 
 void Simulator::Start() {
   Impl& m = *impl_;
-  for (httplib::Server* s : {static_cast<httplib::Server*>(m.api.get()), static_cast<httplib::Server*>(m.refresh.get()),
-                             m.admin.get()})
+  for (httplib::Server* s :
+       {static_cast<httplib::Server*>(m.api.get()), static_cast<httplib::Server*>(m.refresh.get()), m.admin.get()})
     if (s) m.threads.emplace_back([s] { s->listen_after_bind(); });
 }
 
 void Simulator::Stop() {
   Impl& m = *impl_;
-  for (httplib::Server* s : {static_cast<httplib::Server*>(m.api.get()), static_cast<httplib::Server*>(m.refresh.get()),
-                             m.admin.get()})
+  for (httplib::Server* s :
+       {static_cast<httplib::Server*>(m.api.get()), static_cast<httplib::Server*>(m.refresh.get()), m.admin.get()})
     if (s) s->stop();
   for (auto& t : m.threads)
     if (t.joinable()) t.join();

@@ -42,7 +42,8 @@ std::string paxPath(const std::string& records) {
 }  // namespace
 
 bool ReadTar(const std::string& archive, std::map<std::string, TarEntry>& entries, std::string& error) {
-  if (archive.size() >= 2 && static_cast<unsigned char>(archive[0]) == 0x1f && static_cast<unsigned char>(archive[1]) == 0x8b) {
+  if (archive.size() >= 2 && static_cast<unsigned char>(archive[0]) == 0x1f &&
+      static_cast<unsigned char>(archive[1]) == 0x8b) {
     error = "compressed build contexts are not supported by the simulator; send the context uncompressed";
     return false;
   }

@@ -6,9 +6,7 @@
 
 namespace qc {
 
-std::string CommandPrompt(std::string_view command) {
-  return CommandColor("halcyra " + std::string(command));
-}
+std::string CommandPrompt(std::string_view command) { return CommandColor("halcyra " + std::string(command)); }
 
 void PanicOnNoEndpoint(ConfigChecker& config, UI& ui) {
   if (config.HasAPIEndpoint()) return;

@@ -37,8 +37,8 @@ HostValues readHostValues(PluginContext& context) {
   login.spaceName = space.Name;
   std::optional<HostValues> host = HostValuesOf(login);
   if (!host) {
-    throw CommandFailure::Message(Textf("The stored access token is not valid. Use '%s' to log in again.",
-                                        {CommandColor("halcyra login")}));
+    throw CommandFailure::Message(
+        Textf("The stored access token is not valid. Use '%s' to log in again.", {CommandColor("halcyra login")}));
   }
   return std::move(*host);
 }

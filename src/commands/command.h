@@ -91,8 +91,8 @@ struct SubCommand {
 
 // What a command needs before its handler runs.
 struct CommandNeeds {
-  bool login = true;            // the endpoint and login checks, and the host values
-  bool newestBuild = false;     // the check for a newer published build
+  bool login = true;         // the endpoint and login checks, and the host values
+  bool newestBuild = false;  // the check for a newer published build
   // The check's fetch runs while the command sends its first requests; the command tells its
   // result itself (CommandContext::finishNewestBuild) before any output.
   bool newestBuildLate = false;

@@ -59,8 +59,8 @@ void list(CommandContext& ctx) {
   auto table = ctx.ui.MakeTable({"Group Id", "Name", "Status", "Created", "Updated", "Port"});
   ForEachGroup(response.body, budget, [&](const GroupInfo& g) {
     AddKeptRow(*table, budget,
-           {ServiceText(g.ID), ServiceText(g.Name), ServiceText(g.Status), ServiceText(g.CreationTime),
-            ServiceText(g.UpdatedTime), std::to_string(g.Port)});
+               {ServiceText(g.ID), ServiceText(g.Name), ServiceText(g.Status), ServiceText(g.CreationTime),
+                ServiceText(g.UpdatedTime), std::to_string(g.Port)});
   });
   table->Print();
 }
@@ -74,15 +74,14 @@ void instances(CommandContext& ctx) {
   const std::string path = instancesPath(nameArgument(ctx));
   HttpResponse response = CallService(ctx, "GET", path, 200);
   MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
-  auto table =
-      ctx.ui.MakeTable({"Container Id", "Name", "Group", "Image", "Created", "State", "Private IP", "Port"});
+  auto table = ctx.ui.MakeTable({"Container Id", "Name", "Group", "Image", "Created", "State", "Private IP", "Port"});
   // Each record becomes its row as it is read; the table is printed only once the whole reply
   // has been read without a fault.
   MaybeError failed = ForEachInstance(response.body, budget, [&](const InstanceInfo& in) {
     AddKeptRow(*table, budget,
                {ServiceText(in.ID), ServiceText(in.Name), ServiceText(in.Group.Name), ServiceText(in.Image),
-                FormatLocalTime(in.Created), ServiceText(in.Containerstate),
-                ServiceText(in.Networksettings.Ipaddress), joinPorts(in.Ports)});
+                FormatLocalTime(in.Created), ServiceText(in.Containerstate), ServiceText(in.Networksettings.Ipaddress),
+                joinPorts(in.Ports)});
   });
   if (failed) throw CommandFailure::Failed(failed->message);
   table->Print();
@@ -233,33 +232,34 @@ extern const CommandEntry kGroupCommand = {
     .usage = "halcyra qc group list|create|update|rm|inspect|instances [COMMAND OPTIONS] [ARGUMENTS...]",
     .help = {.entry = "group", .text = "Manage scaling groups.", .position = 20},
     .needs = {.serviceLibraries = true},
-    .subcommands = {
-        {.word = "list", .count = Count::Any, .handler = list},
-        {.word = "rm",
-         .count = Count::Exactly,
-         .words = 3,
-         .usage = "halcyra qc group rm GROUP_NAME",
-         .handler = remove},
-        {.word = "create",
-         .count = Count::AtLeast,
-         .words = 4,
-         .usage = "halcyra qc group create [--name,-n GROUP_NAME] [--memory,-m MEMORY_SIZE] "
-                  "[--env,-e ENVIRONMENT_VARIABLE] [--publish,-p PORT] [--volume,-v VOLUME_NAME] "
-                  "[--min MIN_INSTANCE_COUNT] [--max MAX_INSTANCE_COUNT] [--desired DESIRED_INSTANCE_COUNT] "
-                  "[--auto] IMAGE_NAME [COMMAND [COMMAND ...]]",
-         .handler = create},
-        {.word = "inspect",
-         .count = Count::Exactly,
-         .words = 3,
-         .usage = "halcyra qc group inspect GROUP_NAME",
-         .handler = inspect},
-        {.word = "update", .count = Count::AtLeast, .words = 4, .usage = kUpdateUsage, .handler = update},
-        {.word = "instances",
-         .count = Count::AtLeast,
-         .words = 3,
-         .usage = "halcyra qc group instances GROUP_NAME",
-         .handler = instances},
-    },
+    .subcommands =
+        {
+            {.word = "list", .count = Count::Any, .handler = list},
+            {.word = "rm",
+             .count = Count::Exactly,
+             .words = 3,
+             .usage = "halcyra qc group rm GROUP_NAME",
+             .handler = remove},
+            {.word = "create",
+             .count = Count::AtLeast,
+             .words = 4,
+             .usage = "halcyra qc group create [--name,-n GROUP_NAME] [--memory,-m MEMORY_SIZE] "
+                      "[--env,-e ENVIRONMENT_VARIABLE] [--publish,-p PORT] [--volume,-v VOLUME_NAME] "
+                      "[--min MIN_INSTANCE_COUNT] [--max MAX_INSTANCE_COUNT] [--desired DESIRED_INSTANCE_COUNT] "
+                      "[--auto] IMAGE_NAME [COMMAND [COMMAND ...]]",
+             .handler = create},
+            {.word = "inspect",
+             .count = Count::Exactly,
+             .words = 3,
+             .usage = "halcyra qc group inspect GROUP_NAME",
+             .handler = inspect},
+            {.word = "update", .count = Count::AtLeast, .words = 4, .usage = kUpdateUsage, .handler = update},
+            {.word = "instances",
+             .count = Count::AtLeast,
+             .words = 3,
+             .usage = "halcyra qc group instances GROUP_NAME",
+             .handler = instances},
+        },
     .expectedCalls = expectedCalls,
 };
 

@@ -113,9 +113,9 @@ Result<json::SortedJson> BuildCreateBody(const CreateOptions& opts, const std::s
     }
   }
   if (std::find(kMemoryFlavors.begin(), kMemoryFlavors.end(), opts.memory) == kMemoryFlavors.end()) {
-    result.error = Error(Textf(
-        "The configuration request was not valid. Allowed memory configurations in MB are:\n%v\nTry again.",
-        {kMemoryFlavors}));
+    result.error =
+        Error(Textf("The configuration request was not valid. Allowed memory configurations in MB are:\n%v\nTry again.",
+                    {kMemoryFlavors}));
     return result;
   }
   if (opts.words.empty()) {

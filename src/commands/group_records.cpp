@@ -55,9 +55,9 @@ InstanceInfo instanceFrom(const SortedJson& obj) {
 // buffers and lists.
 size_t instanceCost(const InstanceInfo& in) {
   size_t cost = 2 * sizeof(InstanceInfo);
-  for (const std::string* text : {&in.Command, &in.Containerstate, &in.Group.ID, &in.Group.Name, &in.ID, &in.Image,
-                                  &in.Imageid, &in.Name, &in.Networksettings.Ipaddress,
-                                  &in.Networksettings.Publicipaddress, &in.Status}) {
+  for (const std::string* text :
+       {&in.Command, &in.Containerstate, &in.Group.ID, &in.Group.Name, &in.ID, &in.Image, &in.Imageid, &in.Name,
+        &in.Networksettings.Ipaddress, &in.Networksettings.Publicipaddress, &in.Status}) {
     cost += TextCost(*text) - sizeof(std::string);
   }
   if (!in.Names.empty()) cost += TextsCost(in.Names);
@@ -118,8 +118,8 @@ Result<CreateInfo> DecodeCreateInfo(std::string_view body) {
   }
   if (doc->is_null()) return result;
   if (!doc->is_object()) {
-    result.error = Error("json: cannot decode " + std::string(doc->type_name()) + " into the create reply",
-                         "invalid_json");
+    result.error =
+        Error("json: cannot decode " + std::string(doc->type_name()) + " into the create reply", "invalid_json");
     return result;
   }
   result.value.ID = json::GetString(*doc, "Id");

@@ -34,27 +34,27 @@ struct InstanceInfo {
   struct Network {
     std::string Ipaddress, Publicipaddress;  // "IpAddress", "PublicIpAddress"
   };
-  std::string Command;         // "Command"
-  std::string Containerstate;  // "ContainerState"
-  int64_t Created = 0;         // "Created", seconds since the epoch
-  GroupRef Group;              // "Group"
-  std::string ID;              // "Id"
-  std::string Image;           // "Image"
-  std::string Imageid;         // "ImageId"
-  int64_t Memory = 0;          // "Memory"
-  std::string Name;            // "Name"
+  std::string Command;             // "Command"
+  std::string Containerstate;      // "ContainerState"
+  int64_t Created = 0;             // "Created", seconds since the epoch
+  GroupRef Group;                  // "Group"
+  std::string ID;                  // "Id"
+  std::string Image;               // "Image"
+  std::string Imageid;             // "ImageId"
+  int64_t Memory = 0;              // "Memory"
+  std::string Name;                // "Name"
   std::vector<std::string> Names;  // "Names"
-  Network Networksettings;     // "NetworkSettings"
-  std::vector<int64_t> Ports;  // "Ports"
-  int64_t Sizerootfs = 0;      // "SizeRootFs"
-  int64_t Sizerw = 0;          // "SizeRw"
-  std::string Status;          // "Status"
-  int64_t Vcpu = 0;            // "VCPU"
+  Network Networksettings;         // "NetworkSettings"
+  std::vector<int64_t> Ports;      // "Ports"
+  int64_t Sizerootfs = 0;          // "SizeRootFs"
+  int64_t Sizerw = 0;              // "SizeRw"
+  std::string Status;              // "Status"
+  int64_t Vcpu = 0;                // "VCPU"
 };
 
 // The reply of a successful create.
 struct CreateInfo {
-  std::string ID;                           // "Id"
+  std::string ID;                          // "Id"
   std::vector<json::SortedJson> Warnings;  // "Warnings", any JSON values
 };
 

@@ -30,7 +30,8 @@ std::string helpText() {
   for (const CommandEntry* entry : listed) {
     const std::string name = entry->help.entry;
     text += "    " + name;
-    if (*entry->help.text) text += std::string(kEntryWidth - std::min(kEntryWidth, name.size()), ' ') + entry->help.text;
+    if (*entry->help.text)
+      text += std::string(kEntryWidth - std::min(kEntryWidth, name.size()), ' ') + entry->help.text;
     text += '\n';
   }
   text += "\nYou can run \"docker COMMAND --help\" for more information on commands that are followed by (Docker).\n";

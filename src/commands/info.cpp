@@ -125,9 +125,8 @@ void info(CommandContext& ctx) {
     PrintInfoLine(ctx.ui, "Vanto API Version", ServiceText(take(versionPoint)));
     PrintInfoLine(ctx.ui, "namespace", ServiceText(take(namespacePoint)));
     static const char* const kUsageTitles[] = {
-        "Containers limit",  "Containers usage",  "Containers running",
-        "CPU limit (cores)", "CPU usage (cores)", "Memory limit(MB)",
-        "Memory usage(MB)",  "Floating IPs limit", "Floating IPs allocated",
+        "Containers limit", "Containers usage", "Containers running", "CPU limit (cores)",      "CPU usage (cores)",
+        "Memory limit(MB)", "Memory usage(MB)", "Floating IPs limit", "Floating IPs allocated",
     };
     for (size_t i = 0; i < std::size(kUsageTitles) && i < usage.size(); ++i) {
       PrintInfoLine(ctx.ui, kUsageTitles[i], usage[i]);

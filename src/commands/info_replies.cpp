@@ -13,10 +13,10 @@ std::vector<std::string> UsageValues(const std::string& body) {
   const json::SortedJson limits = json::GetObject(doc, "Limits");
   const json::SortedJson usage = json::GetObject(doc, "Usage");
   return {
-      QuotaText(json::GetInt(limits, "containers")), QuotaText(json::GetInt(usage, "containers")),
-      QuotaText(json::GetInt(usage, "running")),     QuotaText(json::GetInt(limits, "vcpu")),
-      QuotaText(json::GetInt(usage, "vcpu")),        QuotaText(json::GetInt(limits, "memory_MB")),
-      QuotaText(json::GetInt(usage, "memory_MB")),   QuotaText(json::GetInt(limits, "floating_ips")),
+      QuotaText(json::GetInt(limits, "containers")),  QuotaText(json::GetInt(usage, "containers")),
+      QuotaText(json::GetInt(usage, "running")),      QuotaText(json::GetInt(limits, "vcpu")),
+      QuotaText(json::GetInt(usage, "vcpu")),         QuotaText(json::GetInt(limits, "memory_MB")),
+      QuotaText(json::GetInt(usage, "memory_MB")),    QuotaText(json::GetInt(limits, "floating_ips")),
       QuotaText(json::GetInt(usage, "floating_ips")),
   };
 }

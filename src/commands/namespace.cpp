@@ -57,14 +57,15 @@ extern const CommandEntry kNamespaceCommand = {
     .usage = "halcyra qc namespace set|get [NAMESPACE]",
     .help = {.entry = "namespace", .text = "Manage your Qel Containers private registry.", .position = 90},
     .needs = {.serviceLibraries = true},
-    .subcommands = {
-        {.word = "set",
-         .count = Count::Exactly,
-         .words = 3,
-         .usage = "halcyra qc namespace set NAMESPACE",
-         .handler = set},
-        {.word = "get", .count = Count::Any, .handler = get},
-    },
+    .subcommands =
+        {
+            {.word = "set",
+             .count = Count::Exactly,
+             .words = 3,
+             .usage = "halcyra qc namespace set NAMESPACE",
+             .handler = set},
+            {.word = "get", .count = Count::Any, .handler = get},
+        },
     .expectedCalls = expectedCalls,
 };
 

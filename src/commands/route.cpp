@@ -80,18 +80,19 @@ extern const CommandEntry kRouteCommand = {
     .usage = "halcyra qc route map|unmap [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
     .help = {.entry = "route", .text = "Manage hostname routing to groups.", .position = 160},
     .needs = {.serviceLibraries = true},
-    .subcommands = {
-        {.word = "map",
-         .count = Count::AtLeast,
-         .words = 3,
-         .usage = "halcyra qc route map [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
-         .handler = map},
-        {.word = "unmap",
-         .count = Count::AtLeast,
-         .words = 3,
-         .usage = "halcyra qc route unmap [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
-         .handler = unmap},
-    },
+    .subcommands =
+        {
+            {.word = "map",
+             .count = Count::AtLeast,
+             .words = 3,
+             .usage = "halcyra qc route map [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
+             .handler = map},
+            {.word = "unmap",
+             .count = Count::AtLeast,
+             .words = 3,
+             .usage = "halcyra qc route unmap [--hostname,-n HOST_NAME] [--domain,-d DOMAIN] GROUP_NAME",
+             .handler = unmap},
+        },
 };
 
 }  // namespace qc

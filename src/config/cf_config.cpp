@@ -8,11 +8,25 @@
 namespace qc {
 namespace {
 
-constexpr const char* kKnownKeys[] = {
-    "ConfigVersion", "Target",       "ApiVersion",   "AuthorizationEndpoint", "LoggregatorEndPoint",
-    "DopplerEndPoint", "UaaEndpoint", "AccessToken",  "RefreshToken",          "OrganizationFields",
-    "SpaceFields",   "SSLDisabled",  "AsyncTimeout", "Trace",                 "ColorEnabled",
-    "Locale",        "PluginRepos",  "MinCliVersion", "MinRecommendedCliVersion"};
+constexpr const char* kKnownKeys[] = {"ConfigVersion",
+                                      "Target",
+                                      "ApiVersion",
+                                      "AuthorizationEndpoint",
+                                      "LoggregatorEndPoint",
+                                      "DopplerEndPoint",
+                                      "UaaEndpoint",
+                                      "AccessToken",
+                                      "RefreshToken",
+                                      "OrganizationFields",
+                                      "SpaceFields",
+                                      "SSLDisabled",
+                                      "AsyncTimeout",
+                                      "Trace",
+                                      "ColorEnabled",
+                                      "Locale",
+                                      "PluginRepos",
+                                      "MinCliVersion",
+                                      "MinRecommendedCliVersion"};
 
 bool isKnownKey(std::string_view key) {
   for (const char* known : kKnownKeys) {
@@ -59,7 +73,8 @@ void CfConfigData::FromJson(const json::SortedJson& obj) {
   ReadMember(obj, "UaaEndpoint", UaaEndpoint);
   ReadMember(obj, "AccessToken", AccessToken);
   ReadMember(obj, "RefreshToken", RefreshToken);
-  if (const auto* o = json::Member(obj, "OrganizationFields"); o && o->is_object()) qc::FromJson(*o, OrganizationFields);
+  if (const auto* o = json::Member(obj, "OrganizationFields"); o && o->is_object())
+    qc::FromJson(*o, OrganizationFields);
   if (const auto* s = json::Member(obj, "SpaceFields"); s && s->is_object()) qc::FromJson(*s, SpaceFields);
   ReadMember(obj, "SSLDisabled", SSLDisabled);
   ReadMember(obj, "AsyncTimeout", AsyncTimeout);

@@ -11,12 +11,12 @@
 namespace qc {
 
 struct QuotaFields {
-  std::string Guid;  // "guid", left out of the JSON when empty
-  std::string Name;  // "name"
-  int64_t MemoryLimit = 0;          // "memory_limit"
-  int64_t InstanceMemoryLimit = 0;  // "instance_memory_limit"
-  int64_t RoutesLimit = 0;          // "total_routes"
-  int64_t ServicesLimit = 0;        // "total_services"
+  std::string Guid;                      // "guid", left out of the JSON when empty
+  std::string Name;                      // "name"
+  int64_t MemoryLimit = 0;               // "memory_limit"
+  int64_t InstanceMemoryLimit = 0;       // "instance_memory_limit"
+  int64_t RoutesLimit = 0;               // "total_routes"
+  int64_t ServicesLimit = 0;             // "total_services"
   bool NonBasicServicesAllowed = false;  // "non_basic_services_allowed"
   bool operator==(const QuotaFields&) const = default;
 };

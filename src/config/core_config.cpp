@@ -77,9 +77,7 @@ std::string coreConfig::MinRecommendedCliVersion() {
   return readHost([](const HalcyraConfigData& d) { return d.MinRecommendedCliVersion; });
 }
 
-bool coreConfig::IsMinCliVersion(const std::string& version) {
-  return CompareVersion(version, MinCliVersion()) >= 0;
-}
+bool coreConfig::IsMinCliVersion(const std::string& version) { return CompareVersion(version, MinCliVersion()) >= 0; }
 
 PluginRepoLookup coreConfig::PluginRepo(const std::string& name) {
   return readHost([&](const HalcyraConfigData& d) {
@@ -185,9 +183,8 @@ bool coreConfig::IsLoggedIn() {
 }
 
 bool coreConfig::HasOrganization() {
-  return cf.Read([](const CfConfigData& d) {
-    return !d.OrganizationFields.Guid.empty() && !d.OrganizationFields.Name.empty();
-  });
+  return cf.Read(
+      [](const CfConfigData& d) { return !d.OrganizationFields.Guid.empty() && !d.OrganizationFields.Name.empty(); });
 }
 
 bool coreConfig::HasSpace() {

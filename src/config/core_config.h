@@ -66,8 +66,8 @@ class coreConfig : public Reader {
   void SetCliLatestVersion(const std::string& version);
   void SetMinCliVersion(const std::string& version);
   void SetMinRecommendedCliVersion(const std::string& version);
-  void SetPluginRepo(const qc::PluginRepo& repo);   // appended, even when the name exists
-  void UnSetPluginRepo(const std::string& name);    // the first match ignoring case
+  void SetPluginRepo(const qc::PluginRepo& repo);  // appended, even when the name exists
+  void UnSetPluginRepo(const std::string& name);   // the first match ignoring case
 
  private:
   template <class F>

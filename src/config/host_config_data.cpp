@@ -7,8 +7,8 @@ namespace qc {
 namespace {
 
 bool isKnownKey(std::string_view key) {
-  static constexpr const char* kKnown[] = {"CliInfoEndpoint", "CliDownloadPage", "CliLatestVersion",
-                                           "MinCliVersion", "MinRecommendedCliVersion", "PluginRepos"};
+  static constexpr const char* kKnown[] = {"CliInfoEndpoint", "CliDownloadPage",          "CliLatestVersion",
+                                           "MinCliVersion",   "MinRecommendedCliVersion", "PluginRepos"};
   for (const char* known : kKnown) {
     if (EqualFold(key, known)) return true;
   }

@@ -38,9 +38,9 @@ class SelectAll : public Expression {
 struct Token {
   enum class Kind { Key, Index, Expr };
   Kind kind = Kind::Key;
-  std::string key;                          // Kind::Key
-  int64_t index = 0;                        // Kind::Index
-  std::shared_ptr<const Expression> expr;   // Kind::Expr
+  std::string key;                         // Kind::Key
+  int64_t index = 0;                       // Kind::Index
+  std::shared_ptr<const Expression> expr;  // Kind::Expr
 
   static Token Key(std::string k) { return Token{Kind::Key, std::move(k), 0, nullptr}; }
   static Token Index(int64_t i) { return Token{Kind::Index, {}, i, nullptr}; }

@@ -29,8 +29,9 @@ std::string WrapperScript(const DockerTarget& t) { return "#!/bin/sh\n" + Docker
 
 std::string DockerEnvironmentBlock(const std::string& host, const std::string& port, const std::string& certDir) {
   return "\nIf you are using a POSIX shell (sh, bash, zsh), copy and paste the following commands:\n\n" +
-         std::string(" ") + CommandColor(Textf("\texport DOCKER_HOST=%s\n", {ShellWord("tcp://" + host + ":" + port)})) +
-         " " + CommandColor(Textf("\texport DOCKER_CERT_PATH=%s\n", {ShellWord(certDir)})) + " " +
+         std::string(" ") +
+         CommandColor(Textf("\texport DOCKER_HOST=%s\n", {ShellWord("tcp://" + host + ":" + port)})) + " " +
+         CommandColor(Textf("\texport DOCKER_CERT_PATH=%s\n", {ShellWord(certDir)})) + " " +
          CommandColor("\texport DOCKER_TLS_VERIFY=1") + "\n";
 }
 

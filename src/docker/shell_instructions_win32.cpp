@@ -42,8 +42,9 @@ std::string WrapperScript(const DockerTarget& t) { return forBatchFile(DockerCom
 std::string DockerEnvironmentBlock(const std::string& host, const std::string& port, const std::string& certDir) {
   return "\nIf you are using a Windows command prompt (cmd.exe), copy and paste the following commands:\n\n" +
          std::string(" ") + CommandColor(Textf("\tset DOCKER_HOST=tcp://%s:%s\n", {host, port})) + " " +
-         CommandColor(Textf("\tset DOCKER_CERT_PATH=%s\n", {certDir})) + " " + CommandColor("\tset DOCKER_TLS_VERIFY=1") +
-         "\n" + "\nIf you are using Windows PowerShell, copy and paste the following commands:\n\n" + " " +
+         CommandColor(Textf("\tset DOCKER_CERT_PATH=%s\n", {certDir})) + " " +
+         CommandColor("\tset DOCKER_TLS_VERIFY=1") + "\n" +
+         "\nIf you are using Windows PowerShell, copy and paste the following commands:\n\n" + " " +
          CommandColor(Textf("\t$Env:DOCKER_HOST=\"tcp://%s:%s\"\n", {host, port})) + " " +
          CommandColor(Textf("\t$Env:DOCKER_CERT_PATH=\"%s\"\n", {certDir})) + " " +
          CommandColor("\t$Env:DOCKER_TLS_VERIFY=\"1\"") + "\n";

@@ -16,8 +16,7 @@ PathPresence CheckPathPresence(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return {};
   const int err = errno;
-  return {err == ENOENT ? PathPresence::Missing : PathPresence::Unknown,
-          "stat " + path + ": " + std::strerror(err)};
+  return {err == ENOENT ? PathPresence::Missing : PathPresence::Unknown, "stat " + path + ": " + std::strerror(err)};
 }
 
 }  // namespace qc

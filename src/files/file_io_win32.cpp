@@ -56,8 +56,9 @@ bool hasOwnAccessList(const std::string& path) {
 }  // namespace
 
 Failure ReadFile(const std::string& path, std::string& content) {
-  HANDLE h = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return lastFailure("open");
   Failure failure;
   char buf[8192];
@@ -117,14 +118,16 @@ int SetPermissionBits(const std::string& path, FileMode mode) {
     if (!::GetSecurityDescriptorDacl(creation->lpSecurityDescriptor, &present, &list, &defaulted))
       return ErrnoOfSystemError(::GetLastError());
     const DWORD err = ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                              nullptr, nullptr, list, nullptr);
+                                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                              nullptr, list, nullptr);
     if (err != ERROR_SUCCESS) return ErrnoOfSystemError(err);
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DWORD wanted = (mode & 0200) ? (attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) : (attributes | FILE_ATTRIBUTE_READONLY);
+    DWORD wanted =
+        (mode & 0200) ? (attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) : (attributes | FILE_ATTRIBUTE_READONLY);
     if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
-    if (wanted != attributes && !::SetFileAttributesW(name.c_str(), wanted)) return ErrnoOfSystemError(::GetLastError());
+    if (wanted != attributes && !::SetFileAttributesW(name.c_str(), wanted))
+      return ErrnoOfSystemError(::GetLastError());
   }
   return 0;
 }
@@ -138,8 +141,8 @@ Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
     tmp = Utf8ToWide(tempPrefix + std::to_string(counter++));
-    h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
-                      CREATE_NEW, attributes, nullptr);
+    h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()), CREATE_NEW,
+                      attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return lastFailure("open");
   }
   if (h == INVALID_HANDLE_VALUE) return lastFailure("open");

@@ -12,7 +12,7 @@ namespace qc {
 struct FileContent {
   std::string path;
   std::string content;
-  FileMode mode = 0666;  // for a new file, before the process's file-creation mask
+  FileMode mode = 0666;    // for a new file, before the process's file-creation mask
   bool exactMode = false;  // true: `mode` as it is, whatever the mask
 };
 

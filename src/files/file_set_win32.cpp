@@ -40,9 +40,9 @@ std::wstring mutexName(const std::string& dir) {
 NewFile WriteNewFile(const std::string& name, const FileContent& file) {
   NewFile made;
   CreationAccess access(file.mode);
-  HANDLE h = ::CreateFileW(Utf8ToWide(name).c_str(), GENERIC_WRITE, 0,
-                           static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()), CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+  HANDLE h =
+      ::CreateFileW(Utf8ToWide(name).c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     made.failure = failed("open");
     made.nameTaken = made.failure.code == ERROR_FILE_EXISTS;

@@ -220,7 +220,8 @@ class DirectoryLock {
 
 // Whether `dir` names another directory than `pinned` now (or none).
 bool replacedSince(int pinned, const std::string& dir) {
-  struct stat was {}, now {};
+  struct stat was {
+  }, now{};
   if (::fstat(pinned, &was) != 0 || ::stat(dir.c_str(), &now) != 0) return true;
   return was.st_dev != now.st_dev || was.st_ino != now.st_ino;
 }

@@ -27,7 +27,7 @@ namespace {
 Error systemError(const char* operation, const std::string& path, DWORD err) {
   const char* kind = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? kErrNotExist
                      : err == ERROR_ACCESS_DENIED                               ? kErrPermission
-                                                                                 : kErrIo;
+                                                                                : kErrIo;
   return Error(Textf("%s %s: %s", {operation, path, SystemErrorText(err)}), kind);
 }
 
@@ -105,8 +105,9 @@ std::vector<std::string> leftovers(const std::string& dir, const char* infix) {
 
 MaybeError writeFile(const std::string& path, const StoredFile& file) {
   CreationAccess access(file.mode);
-  HANDLE h = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return systemError("open", path, ::GetLastError());
   MaybeError err;
   std::string_view left = file.content;
@@ -134,7 +135,8 @@ MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile
   SetLock lock(dir);
   const std::string fresh = dir + ".new-" + token();
   CreationAccess privateDirectory(0700);
-  if (!::CreateDirectoryW(Utf8ToWide(fresh).c_str(), static_cast<SECURITY_ATTRIBUTES*>(privateDirectory.Attributes()))) {
+  if (!::CreateDirectoryW(Utf8ToWide(fresh).c_str(),
+                          static_cast<SECURITY_ATTRIBUTES*>(privateDirectory.Attributes()))) {
     return systemError("mkdir", fresh, ::GetLastError());
   }
   for (const StoredFile& file : files) {

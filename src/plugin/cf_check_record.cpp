@@ -92,13 +92,20 @@ CfCheckVerdict JudgeCfCheckRecord(std::optional<std::string_view> recordText, co
 
 const char* CfCheckVerdictText(CfCheckVerdict verdict) {
   switch (verdict) {
-    case CfCheckVerdict::Remembered: return "remembered";
-    case CfCheckVerdict::NoRecord: return "no record";
-    case CfCheckVerdict::Malformed: return "malformed record";
-    case CfCheckVerdict::Unidentified: return "cf could not be identified";
-    case CfCheckVerdict::AnotherCf: return "another cf";
-    case CfCheckVerdict::Expired: return "record older than 24 hours";
-    case CfCheckVerdict::FromTheFuture: return "record from the future";
+    case CfCheckVerdict::Remembered:
+      return "remembered";
+    case CfCheckVerdict::NoRecord:
+      return "no record";
+    case CfCheckVerdict::Malformed:
+      return "malformed record";
+    case CfCheckVerdict::Unidentified:
+      return "cf could not be identified";
+    case CfCheckVerdict::AnotherCf:
+      return "another cf";
+    case CfCheckVerdict::Expired:
+      return "record older than 24 hours";
+    case CfCheckVerdict::FromTheFuture:
+      return "record from the future";
   }
   return "";
 }

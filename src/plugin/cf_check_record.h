@@ -15,9 +15,9 @@
 namespace qc {
 
 struct CfCheckRecord {
-  std::string cfPath;     // as the search of the program path found it
-  FileIdentity identity;  // of the file that path resolves to, taken before "cf -v" ran
-  std::string answer;     // the line of the output that named the accepted version
+  std::string cfPath;          // as the search of the program path found it
+  FileIdentity identity;       // of the file that path resolves to, taken before "cf -v" ran
+  std::string answer;          // the line of the output that named the accepted version
   std::int64_t checkedAt = 0;  // seconds since 1970-01-01 UTC
 
   bool operator==(const CfCheckRecord&) const = default;

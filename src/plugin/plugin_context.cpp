@@ -65,8 +65,7 @@ class HostPluginContext : public PluginContext {
   // Hands a reader error to the handler installed at the time of the call; none drops it.
   void relay(const Error& err) {
     if (!onError) return;
-    onError(Error(Textf("Configuration error: %v", {err.message}), err.kind,
-                  std::make_shared<const Error>(err)));
+    onError(Error(Textf("Configuration error: %v", {err.message}), err.kind, std::make_shared<const Error>(err)));
   }
 
   // Declared in initialisation order: the reader's relay refers to onError.

@@ -12,8 +12,13 @@ std::optional<std::string> StoredRegistryHost(PluginConfig& config) {
 
 MaybeError StoreSettings(PluginConfig& config, const std::string& regHost) {
   return config.SetAll({
-      {"docker_path", "docker"}, {"os_tenant", ""},      {"cf_path", "cf"},      {"os_user", ""},
-      {"api_key", ""},           {"reg_host", regHost}, {"prog_name", "vyx"},
+      {"docker_path", "docker"},
+      {"os_tenant", ""},
+      {"cf_path", "cf"},
+      {"os_user", ""},
+      {"api_key", ""},
+      {"reg_host", regHost},
+      {"prog_name", "vyx"},
   });
 }
 

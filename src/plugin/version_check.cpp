@@ -68,8 +68,7 @@ void CheckCfVersion(Printer& trace, const std::function<void()>& meanwhile) {
   const std::optional<FileIdentity> identity = IdentifyFile(cf.value);
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::optional<std::string> recordText =
-      cacheDir.empty() ? std::nullopt : ReadCfCheckRecord(cacheDir);
+  const std::optional<std::string> recordText = cacheDir.empty() ? std::nullopt : ReadCfCheckRecord(cacheDir);
   const CfCheckVerdict verdict = JudgeCfCheckRecord(recordText, cf.value, identity, now);
   if (verdict == CfCheckVerdict::Remembered) {
     TraceLine(trace, kCfCheckTitle, {"taken from the record", CfCheckRecordPath(cacheDir)});
@@ -155,14 +154,29 @@ struct VersionFile {
 std::string curlFailure(int status) {
   const char* reason = nullptr;
   switch (status) {
-    case 5: reason = "the proxy's name could not be resolved"; break;
-    case 6: reason = "the host name could not be resolved"; break;
-    case 7: reason = "no connection could be made"; break;
-    case 22: reason = "the server answered with an error status"; break;
-    case 28: reason = "the transfer timed out"; break;
-    case 35: reason = "the TLS handshake failed"; break;
-    case 60: reason = "the server's certificate is not trusted"; break;
-    default: break;
+    case 5:
+      reason = "the proxy's name could not be resolved";
+      break;
+    case 6:
+      reason = "the host name could not be resolved";
+      break;
+    case 7:
+      reason = "no connection could be made";
+      break;
+    case 22:
+      reason = "the server answered with an error status";
+      break;
+    case 28:
+      reason = "the transfer timed out";
+      break;
+    case 35:
+      reason = "the TLS handshake failed";
+      break;
+    case 60:
+      reason = "the server's certificate is not trusted";
+      break;
+    default:
+      break;
   }
   std::string text = Textf("curl ended with exit status %d", {status});
   return reason ? text + " (" + reason + ")" : text;
@@ -183,7 +197,8 @@ VersionFile fetchVersionFile() {
   if (fetched.timedOut) {
     return {"", Textf("curl got no answer within %s", {DurationText(*options.timeLimit)})};
   }
-  if (fetched.outputCut) return {"", Textf("the version file is larger than %d bytes", {static_cast<int>(kVersionFileLimit)})};
+  if (fetched.outputCut)
+    return {"", Textf("the version file is larger than %d bytes", {static_cast<int>(kVersionFileLimit)})};
   if (fetched.exitStatus != 0) return {"", curlFailure(fetched.exitStatus)};
   return {std::move(fetched.output), ""};
 }

@@ -14,7 +14,9 @@ std::string replaceFirst(std::string text, std::string_view from, std::string_vi
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isLabelChar(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'; }
+bool isLabelChar(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+}
 
 // A host name or IPv4 address (labels of letters, digits, "-" and "_" joined by single dots),
 // or an IPv6 address in brackets. Nothing that a path could read as a separator or a step up.
@@ -79,9 +81,10 @@ Result<ServiceAddress> CheckServiceAddress(std::string_view service, std::string
   std::string_view scheme = schemeOf(service);
   std::string_view host = service.substr(scheme.size());
   if (!isHost(host)) {
-    return {{}, Error(Textf("The Target %q cannot be used: the service address %q derived from it must name a host "
-                            "alone, without a port or a path.",
-                            {target, service}))};
+    return {{},
+            Error(Textf("The Target %q cannot be used: the service address %q derived from it must name a host "
+                        "alone, without a port or a path.",
+                        {target, service}))};
   }
   address.url = service;
   address.host = host;
@@ -95,9 +98,10 @@ Result<ServiceAddress> CheckGivenAddress(std::string_view given) {
   if (authority.ends_with('/')) authority.remove_suffix(1);
   splitHostPort(authority, address);
   if (!isHost(address.host) || (authority.size() > address.host.size() && !isPort(address.port))) {
-    return {{}, Error(Textf("The host %q cannot be used: it must be a host name or IP address, with an optional "
-                            "port.",
-                            {given}))};
+    return {{},
+            Error(Textf("The host %q cannot be used: it must be a host name or IP address, with an optional "
+                        "port.",
+                        {given}))};
   }
   address.url = std::string(scheme.empty() ? "https://" : scheme) + std::string(authority);
   return {address, std::nullopt};

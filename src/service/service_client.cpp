@@ -45,7 +45,9 @@ std::string clientKey(const std::string& certPem, const std::string& keyPem, con
   return "client certificate\n" + certPem + keyPem + caPem;
 }
 
-std::string clientKey(const ClientKeyPair& pair, const ServiceCa& ca) { return clientKey(pair.certPem, pair.keyPem, ca.pem); }
+std::string clientKey(const ClientKeyPair& pair, const ServiceCa& ca) {
+  return clientKey(pair.certPem, pair.keyPem, ca.pem);
+}
 
 // The request of `call` on top of the connection settings.
 HttpRequest withCall(HttpRequest request, const ServiceCall& call) {
@@ -59,8 +61,7 @@ HttpRequest withCall(HttpRequest request, const ServiceCall& call) {
 
 }  // namespace
 
-ServiceClient::ServiceClient(std::string certDir, Printer& trace, ServiceConnections* connections,
-                             MaybeError refusal)
+ServiceClient::ServiceClient(std::string certDir, Printer& trace, ServiceConnections* connections, MaybeError refusal)
     : certDir_(std::move(certDir)), trace_(trace), connections_(connections), refusal_(std::move(refusal)) {}
 
 std::optional<HttpRequest> ServiceClient::checkedBefore() const {
@@ -92,8 +93,8 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   }
   TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
   if (!stored.ca.ok()) {
-    return {{}, Error(Textf("Error on loading the service's CA certificate: %v", {stored.ca.error->message}),
-                      kCaError)};
+    return {{},
+            Error(Textf("Error on loading the service's CA certificate: %v", {stored.ca.error->message}), kCaError)};
   }
   const std::string key = clientKey(stored.pair.value, stored.ca.value);
   HttpRequest request = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));

@@ -26,11 +26,21 @@ void appendQuoted(std::string& out, std::string_view s) {
       continue;
     }
     switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       case '<':
       case '>':
       case '&':
@@ -38,8 +48,12 @@ void appendQuoted(std::string& out, std::string_view s) {
         out += kHex[cp >> 4];
         out += kHex[cp & 0xF];
         break;
-      case 0x2028: out += "\\u2028"; break;
-      case 0x2029: out += "\\u2029"; break;
+      case 0x2028:
+        out += "\\u2028";
+        break;
+      case 0x2029:
+        out += "\\u2029";
+        break;
       default:
         if (cp < 0x20) {
           out += "\\u00";
@@ -64,8 +78,8 @@ void appendFloat(std::string& out, double v) {
   char buf[64];
   double a = std::fabs(v);
   bool exponent = a != 0 && (a < 1e-6 || a >= 1e21);
-  auto res = std::to_chars(buf, buf + sizeof buf, v,
-                           exponent ? std::chars_format::scientific : std::chars_format::fixed);
+  auto res =
+      std::to_chars(buf, buf + sizeof buf, v, exponent ? std::chars_format::scientific : std::chars_format::fixed);
   std::string text(buf, res.ptr);
   if (exponent) {
     size_t n = text.size();
@@ -275,7 +289,9 @@ class ElementReader : public ParseOutcome {
   ElementReader(MemoryBudget& budget, const std::function<void(const SortedJson&)>* onElement)
       : ParseOutcome(kMaxDepth, "exceeded max depth"), budget_(budget), onElement_(onElement) {}
 
-  bool null() { return value([](CostedBuilder& b) { return b.null(); }, [] { return SortedJson(nullptr); }); }
+  bool null() {
+    return value([](CostedBuilder& b) { return b.null(); }, [] { return SortedJson(nullptr); });
+  }
   bool boolean(bool v) {
     return value([&](CostedBuilder& b) { return b.boolean(v); }, [&] { return SortedJson(v); });
   }
@@ -291,7 +307,9 @@ class ElementReader : public ParseOutcome {
   bool string(string_t& v) {
     return value([&](CostedBuilder& b) { return b.string(v); }, [&] { return SortedJson(v); });
   }
-  bool binary(binary_t&) { return value([](CostedBuilder& b) { return b.null(); }, [] { return SortedJson(); }); }
+  bool binary(binary_t&) {
+    return value([](CostedBuilder& b) { return b.null(); }, [] { return SortedJson(); });
+  }
 
   bool start_object(std::size_t len) {
     return open(nlohmann::json::value_t::object, [&](CostedBuilder& b) { return b.start_object(len); });
@@ -300,11 +318,15 @@ class ElementReader : public ParseOutcome {
     return open(nlohmann::json::value_t::array, [&](CostedBuilder& b) { return b.start_array(len); });
   }
   bool key(string_t& k) { return !builder_ || builder_->key(k); }
-  bool end_object() { return close([](CostedBuilder& b) { return b.end_object(); }); }
-  bool end_array() { return close([](CostedBuilder& b) { return b.end_array(); }); }
+  bool end_object() {
+    return close([](CostedBuilder& b) { return b.end_object(); });
+  }
+  bool end_array() {
+    return close([](CostedBuilder& b) { return b.end_array(); });
+  }
 
-  bool list = false;    // the document is a list
-  std::string type;     // the document's type name
+  bool list = false;  // the document is a list
+  std::string type;   // the document's type name
 
  private:
   // An element of the top-level list sits one level down.
@@ -414,8 +436,7 @@ bool saxParse(const Readable& input, Sax& sax) {
 }
 
 // Parses `text`, refusing documents nested deeper than `maxDepth` with `depthMessage`.
-std::optional<SortedJson> parse(std::string_view text, std::string* error, size_t maxDepth,
-                                std::string depthMessage) {
+std::optional<SortedJson> parse(std::string_view text, std::string* error, size_t maxDepth, std::string depthMessage) {
   MemoryBudget budget = MemoryBudget::ForReply(text.size());
   const Readable input = readable(text);
   SortedJson root;

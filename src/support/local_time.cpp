@@ -13,8 +13,8 @@ std::string FormatLocalTime(int64_t seconds, int64_t nanos, bool withFraction) {
   const std::tm& tm = local->fields;
 
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
   std::string out = buf;
 
   if (withFraction && nanos > 0 && nanos < 1000000000) {

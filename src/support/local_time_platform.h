@@ -11,9 +11,9 @@ namespace qc::local_time_platform {
 
 // A moment in the process's time zone, as read from TZ at the call.
 struct LocalTime {
-  std::tm fields{};           // calendar fields
-  long offsetSeconds = 0;     // east of UTC
-  std::string zoneName;       // abbreviation, e.g. "CEST"; empty when unknown
+  std::tm fields{};        // calendar fields
+  long offsetSeconds = 0;  // east of UTC
+  std::string zoneName;    // abbreviation, e.g. "CEST"; empty when unknown
 };
 
 // `seconds` since the epoch in the process's zone, or nothing when the system cannot say.

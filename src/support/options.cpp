@@ -237,8 +237,7 @@ struct OptionSet::Impl {
 OptionSet::OptionSet(std::string name) : impl_(std::make_unique<Impl>()) { impl_->name = std::move(name); }
 OptionSet::~OptionSet() = default;
 
-void OptionSet::String(std::string* target, const std::string& name, const std::string& def,
-                       const std::string& usage) {
+void OptionSet::String(std::string* target, const std::string& name, const std::string& def, const std::string& usage) {
   *target = def;
   impl_->add(name, {Kind::Text, target, def, usage});
 }

@@ -21,7 +21,7 @@ enum class StreamMode {
 };
 
 struct ProcessOptions {
-  StreamMode in = StreamMode::Inherit;   // Capture means: write `input` then close
+  StreamMode in = StreamMode::Inherit;  // Capture means: write `input` then close
   StreamMode out = StreamMode::Inherit;
   StreamMode err = StreamMode::Inherit;
   std::string input;

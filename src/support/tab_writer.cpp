@@ -26,10 +26,8 @@ int charCount(const std::string& s) {
 // minimum. The last cell of a line ends no column and is written as it is.
 class Formatter {
  public:
-  Formatter(const std::vector<Line>& lines, int minWidth, int tabWidth, int padding, char padChar,
-            std::string& out)
-      : lines_(lines), minWidth_(minWidth), tabWidth_(tabWidth), padding_(padding), padChar_(padChar),
-        out_(out) {}
+  Formatter(const std::vector<Line>& lines, int minWidth, int tabWidth, int padding, char padChar, std::string& out)
+      : lines_(lines), minWidth_(minWidth), tabWidth_(tabWidth), padding_(padding), padChar_(padChar), out_(out) {}
 
   void run() { format(0, lines_.size()); }
 

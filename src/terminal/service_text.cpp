@@ -14,11 +14,21 @@ void appendHex(std::string& out, const char* prefix, unsigned value, int digits)
 
 void appendEscapedControl(std::string& out, char32_t cp) {
   switch (cp) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\r': out += "\\r"; return;
-    case '\v': out += "\\v"; return;
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
     default:
       if (cp < 0x80) appendHex(out, "\\x", static_cast<unsigned>(cp), 2);
       else appendHex(out, "\\u", static_cast<unsigned>(cp), 4);

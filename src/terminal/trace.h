@@ -32,7 +32,7 @@ class Printer {
 // Each record ends in exactly one added newline (none added when it already ends in one) and
 // is written in one write under the logger's lock.
 std::unique_ptr<Printer> NewLogger(const std::string& halcyraTrace);  // "", "false": discard
-std::unique_ptr<Printer> NewStdLogger();                               // standard error
+std::unique_ptr<Printer> NewStdLogger();                              // standard error
 // Appends to `path` (created 0666, never truncated); on failure says so on standard error and
 // returns the standard-error logger.
 std::unique_ptr<Printer> NewFileLogger(const std::string& path);

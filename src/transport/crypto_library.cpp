@@ -25,29 +25,29 @@ Result<const CryptoLibrary*> load() {
     return result;
   }
   SharedLibraryHandle h = library.value, ssl = tls.value;
-  if (MaybeError e = FirstError({FindSharedFunction(h, "BIO_new_mem_buf", crypto.BIO_new_mem_buf),
-                                 FindSharedFunction(h, "BIO_free", crypto.BIO_free),
-                                 FindSharedFunction(h, "PEM_read_bio_X509", crypto.PEM_read_bio_X509),
-                                 FindSharedFunction(h, "X509_free", crypto.X509_free),
-                                 FindSharedFunction(h, "PEM_read_bio_PrivateKey", crypto.PEM_read_bio_PrivateKey),
-                                 FindSharedFunction(h, "EVP_PKEY_free", crypto.EVP_PKEY_free),
-                                 FindSharedFunction(h, "X509_check_private_key", crypto.X509_check_private_key),
-                                 FindSharedFunction(h, "X509_check_purpose", crypto.X509_check_purpose),
-                                 FindSharedFunction(h, "ERR_clear_error", crypto.ERR_clear_error),
-                                 FindSharedFunction(h, "X509_STORE_add_cert", crypto.X509_STORE_add_cert),
-                                 FindSharedFunction(h, "X509_STORE_new", crypto.X509_STORE_new),
-                                 FindSharedFunction(h, "X509_STORE_free", crypto.X509_STORE_free),
-                                 FindSharedFunction(h, "X509_STORE_set_flags", crypto.X509_STORE_set_flags),
-                                 FindSharedFunction(h, "X509_STORE_CTX_new", crypto.X509_STORE_CTX_new),
-                                 FindSharedFunction(h, "X509_STORE_CTX_free", crypto.X509_STORE_CTX_free),
-                                 FindSharedFunction(h, "X509_STORE_CTX_init", crypto.X509_STORE_CTX_init),
-                                 FindSharedFunction(h, "X509_verify_cert", crypto.X509_verify_cert),
-                                 FindSharedFunction(h, "X509_STORE_CTX_get_error", crypto.X509_STORE_CTX_get_error),
-                                 FindSharedFunction(h, "X509_verify_cert_error_string",
-                                                    crypto.X509_verify_cert_error_string),
-                                 FindSharedFunction(ssl, "SSL_CTX_get_cert_store", crypto.SSL_CTX_get_cert_store),
-                                 FindSharedFunction(ssl, "SSL_CTX_use_certificate", crypto.SSL_CTX_use_certificate),
-                                 FindSharedFunction(ssl, "SSL_CTX_use_PrivateKey", crypto.SSL_CTX_use_PrivateKey)})) {
+  if (MaybeError e =
+          FirstError({FindSharedFunction(h, "BIO_new_mem_buf", crypto.BIO_new_mem_buf),
+                      FindSharedFunction(h, "BIO_free", crypto.BIO_free),
+                      FindSharedFunction(h, "PEM_read_bio_X509", crypto.PEM_read_bio_X509),
+                      FindSharedFunction(h, "X509_free", crypto.X509_free),
+                      FindSharedFunction(h, "PEM_read_bio_PrivateKey", crypto.PEM_read_bio_PrivateKey),
+                      FindSharedFunction(h, "EVP_PKEY_free", crypto.EVP_PKEY_free),
+                      FindSharedFunction(h, "X509_check_private_key", crypto.X509_check_private_key),
+                      FindSharedFunction(h, "X509_check_purpose", crypto.X509_check_purpose),
+                      FindSharedFunction(h, "ERR_clear_error", crypto.ERR_clear_error),
+                      FindSharedFunction(h, "X509_STORE_add_cert", crypto.X509_STORE_add_cert),
+                      FindSharedFunction(h, "X509_STORE_new", crypto.X509_STORE_new),
+                      FindSharedFunction(h, "X509_STORE_free", crypto.X509_STORE_free),
+                      FindSharedFunction(h, "X509_STORE_set_flags", crypto.X509_STORE_set_flags),
+                      FindSharedFunction(h, "X509_STORE_CTX_new", crypto.X509_STORE_CTX_new),
+                      FindSharedFunction(h, "X509_STORE_CTX_free", crypto.X509_STORE_CTX_free),
+                      FindSharedFunction(h, "X509_STORE_CTX_init", crypto.X509_STORE_CTX_init),
+                      FindSharedFunction(h, "X509_verify_cert", crypto.X509_verify_cert),
+                      FindSharedFunction(h, "X509_STORE_CTX_get_error", crypto.X509_STORE_CTX_get_error),
+                      FindSharedFunction(h, "X509_verify_cert_error_string", crypto.X509_verify_cert_error_string),
+                      FindSharedFunction(ssl, "SSL_CTX_get_cert_store", crypto.SSL_CTX_get_cert_store),
+                      FindSharedFunction(ssl, "SSL_CTX_use_certificate", crypto.SSL_CTX_use_certificate),
+                      FindSharedFunction(ssl, "SSL_CTX_use_PrivateKey", crypto.SSL_CTX_use_PrivateKey)})) {
     result.error = e;
     return result;
   }

@@ -30,61 +30,116 @@ std::string_view trim(std::string_view s) {
 // The reason phrase a server may leave out (HTTP/2 never sends one).
 const char* standardReason(int code) {
   switch (code) {
-    case 100: return "Continue";
-    case 101: return "Switching Protocols";
-    case 102: return "Processing";
-    case 103: return "Early Hints";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 203: return "Non-Authoritative Information";
-    case 204: return "No Content";
-    case 205: return "Reset Content";
-    case 206: return "Partial Content";
-    case 207: return "Multi-Status";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Request Entity Too Large";
-    case 414: return "Request URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Requested Range Not Satisfiable";
-    case 417: return "Expectation Failed";
-    case 422: return "Unprocessable Entity";
-    case 423: return "Locked";
-    case 424: return "Failed Dependency";
-    case 425: return "Too Early";
-    case 426: return "Upgrade Required";
-    case 428: return "Precondition Required";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    case 507: return "Insufficient Storage";
-    case 511: return "Network Authentication Required";
-    default: return "";
+    case 100:
+      return "Continue";
+    case 101:
+      return "Switching Protocols";
+    case 102:
+      return "Processing";
+    case 103:
+      return "Early Hints";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 203:
+      return "Non-Authoritative Information";
+    case 204:
+      return "No Content";
+    case 205:
+      return "Reset Content";
+    case 206:
+      return "Partial Content";
+    case 207:
+      return "Multi-Status";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 402:
+      return "Payment Required";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 406:
+      return "Not Acceptable";
+    case 407:
+      return "Proxy Authentication Required";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Request Entity Too Large";
+    case 414:
+      return "Request URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 416:
+      return "Requested Range Not Satisfiable";
+    case 417:
+      return "Expectation Failed";
+    case 422:
+      return "Unprocessable Entity";
+    case 423:
+      return "Locked";
+    case 424:
+      return "Failed Dependency";
+    case 425:
+      return "Too Early";
+    case 426:
+      return "Upgrade Required";
+    case 428:
+      return "Precondition Required";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 451:
+      return "Unavailable For Legal Reasons";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    case 505:
+      return "HTTP Version Not Supported";
+    case 507:
+      return "Insufficient Storage";
+    case 511:
+      return "Network Authentication Required";
+    default:
+      return "";
   }
 }
 
@@ -94,7 +149,7 @@ struct Collected {
   explicit Collected(const HttpRequest& r) : request(r) {}
   const HttpRequest& request;
   HttpResponse response;
-  bool decided = false;    // whether the body is streamed was asked
+  bool decided = false;  // whether the body is streamed was asked
   bool streaming = false;
   bool tooLarge = false;   // the body went beyond the request's bound
   bool unwritten = false;  // the stream's writer refused a piece
@@ -217,8 +272,7 @@ bool hasHeader(const HttpRequest& request, std::string_view canonicalName) {
 
 // Runs the prepared transfer in a holder of the request's pool (given back afterwards with
 // its connection), or in a holder of its own that closes with the exchange.
-TransferOutcome PerformPooled(const CurlLibrary& curl, CURL* h, const HttpRequest& request,
-                              const TimeLimits& limits) {
+TransferOutcome PerformPooled(const CurlLibrary& curl, CURL* h, const HttpRequest& request, const TimeLimits& limits) {
   CURLM* holder = request.pool ? request.pool->Take(request.poolKey) : NewConnectionHolder();
   if (!holder) return TransferOutcome{CURLE_OUT_OF_MEMORY, "", false};
   TransferOutcome outcome = RunTransfer(curl, holder, h, request.url, limits, request.gate);
@@ -311,9 +365,9 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   // The caller's decoded identity and CA, when it has them and libcurl takes the hook.
   // (A TLS library other than OpenSSL refuses the hook: a refusal here is not a failure.)
-  const bool decodedIdentity =
-      request.setUpTls && curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onTlsContext) == CURLE_OK &&
-      curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, &request.setUpTls) == CURLE_OK;
+  const bool decodedIdentity = request.setUpTls &&
+                               curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onTlsContext) == CURLE_OK &&
+                               curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, &request.setUpTls) == CURLE_OK;
   curl_blob caBlob{};
   if (decodedIdentity) {
     set(CURLOPT_CAINFO, nullptr);
@@ -363,13 +417,15 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   if (outcome.abandoned) (void)easy.release();  // kept with its holder, never cleaned up
   if (outcome.code != CURLE_OK) {
     std::string detail = !outcome.timedOut.empty() ? outcome.timedOut
-                         : errorText[0]           ? std::string(errorText)
-                                                  : std::string(curl.easy_strerror(outcome.code));
-    if (collected.tooLarge) detail = "the reply is larger than " + sizeText(request.bodyLimit) + ", the most that is read";
+                         : errorText[0]            ? std::string(errorText)
+                                                   : std::string(curl.easy_strerror(outcome.code));
+    if (collected.tooLarge)
+      detail = "the reply is larger than " + sizeText(request.bodyLimit) + ", the most that is read";
     if (collected.unwritten) detail = "the reply could not be written out";
     if (outcome.stale) detail = "the server closed the connection before the request was sent";
-    result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}),
-                         outcome.stale ? kStaleConnection : outcome.unsent ? "unsent" : "transport");
+    result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}), outcome.stale    ? kStaleConnection
+                                                                                    : outcome.unsent ? "unsent"
+                                                                                                     : "transport");
     return result;
   }
   result.value = std::move(collected.response);

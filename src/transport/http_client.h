@@ -40,7 +40,7 @@ struct HttpRequest {
   std::string body;
   std::string clientCertPem;  // empty: no client certificate
   std::string clientKeyPem;
-  std::string caPem;           // non-empty: trust only this CA
+  std::string caPem;            // non-empty: trust only this CA
   bool useSystemRoots = false;  // with an empty caPem: SSL_CERT_FILE/SSL_CERT_DIR or the system bundle
   bool useEnvProxy = false;     // false: never use a proxy
   // When set, called with the connection's OpenSSL context (an SSL_CTX*) before the handshake

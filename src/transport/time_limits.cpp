@@ -41,9 +41,7 @@ TimeLimits TimeLimitsFrom(std::string_view text) {
 }
 
 const TimeLimits& CurrentTimeLimits() {
-  static const TimeLimits limits = [] {
-    return TimeLimitsFrom(EnvironmentValue(kTestTimeLimitsVariable));
-  }();
+  static const TimeLimits limits = [] { return TimeLimitsFrom(EnvironmentValue(kTestTimeLimitsVariable)); }();
   return limits;
 }
 

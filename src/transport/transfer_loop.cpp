@@ -117,8 +117,8 @@ class LimitWatch {
     }
     deadline = tcpSince_ + limits_.handshake;
     if (now >= deadline)
-      timedOut = Textf("the TLS handshake with %s timed out after %s",
-                       {UrlHostPort(url_), DurationText(limits_.handshake)});
+      timedOut =
+          Textf("the TLS handshake with %s timed out after %s", {UrlHostPort(url_), DurationText(limits_.handshake)});
     return deadline;
   }
 
@@ -161,10 +161,10 @@ TransferOutcome RunTransfer(const CurlLibrary& curl, CURLM* holder, CURL* easy, 
   Readiness ready;
   ready.gate = gate;
   // Without the callbacks a held request could not be held: nothing is started.
-  for (CURLcode code : {curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnected),
-                        curl.easy_setopt(easy, CURLOPT_PREREQDATA, &ready),
-                        curl.easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, onSocket),
-                        curl.easy_setopt(easy, CURLOPT_SOCKOPTDATA, &ready)}) {
+  for (CURLcode code :
+       {curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnected), curl.easy_setopt(easy, CURLOPT_PREREQDATA, &ready),
+        curl.easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, onSocket),
+        curl.easy_setopt(easy, CURLOPT_SOCKOPTDATA, &ready)}) {
     if (code == CURLE_OK) continue;
     outcome.code = code;
     outcome.unsent = true;

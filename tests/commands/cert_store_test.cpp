@@ -28,8 +28,8 @@ const json::SortedJson& fullReply() {
   static const json::SortedJson reply = [] {
     testing::TestCa ca;
     testing::KeyAndCert client = ca.issue("client");
-    return json::SortedJson{{"ca_cert", ca.certPem()},     {"server_cert", "server\r\nbytes"},
-                            {"user_cert", client.certPem}, {"user_key", client.keyPem},
+    return json::SortedJson{{"ca_cert", ca.certPem()},        {"server_cert", "server\r\nbytes"},
+                            {"user_cert", client.certPem},    {"user_key", client.keyPem},
                             {"reg_host", "registry.example"}, {"other", "ignored"}};
   }();
   return reply;

@@ -27,8 +27,7 @@ TEST(DeepReply, ReadersTreatItAsAnUndecodableBody) {
   size_t groups = 0;
   ForEachGroup(deep, budget, [&](const GroupInfo&) { ++groups; });
   EXPECT_EQ(groups, 0u);
-  EXPECT_EQ(UsageValues("{\"Limits\":{\"containers\":4,\"x\":" + deep + "}}"),
-            std::vector<std::string>(9, "0"));
+  EXPECT_EQ(UsageValues("{\"Limits\":{\"containers\":4,\"x\":" + deep + "}}"), std::vector<std::string>(9, "0"));
   EXPECT_EQ(BoundAddressCount("[{\"Bindings\":{\"ContainerId\":\"c\"}}," + deep + "]"), "0");
   EXPECT_EQ(NamespaceText("{\"namespace\":\"ns\",\"x\":" + deep + "}"), "");
 }

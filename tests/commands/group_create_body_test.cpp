@@ -47,9 +47,37 @@ TEST(GroupCreateBody, MinimalCommandLineGivesTheWholeBodyInKeyOrder) {
 }
 
 TEST(GroupCreateBody, EveryOptionGivenLandsInItsMember) {
-  EXPECT_EQ(build({"-name=<web&co>", "-n", "www", "--domain", "example.org", "-m", "1024", "-e", "A=1", "--env",
-                   "B=2", "-p", "8080", "-v", "data:/var/lib", "--volume", "a::", "--min", "1", "--max", "4",
-                   "--desired", "3", "--auto", "--bind", "myapp", "--", "ubuntu", "sh", "-c", "echo hi"})
+  EXPECT_EQ(build({"-name=<web&co>",
+                   "-n",
+                   "www",
+                   "--domain",
+                   "example.org",
+                   "-m",
+                   "1024",
+                   "-e",
+                   "A=1",
+                   "--env",
+                   "B=2",
+                   "-p",
+                   "8080",
+                   "-v",
+                   "data:/var/lib",
+                   "--volume",
+                   "a::",
+                   "--min",
+                   "1",
+                   "--max",
+                   "4",
+                   "--desired",
+                   "3",
+                   "--auto",
+                   "--bind",
+                   "myapp",
+                   "--",
+                   "ubuntu",
+                   "sh",
+                   "-c",
+                   "echo hi"})
                 .body,
             "{\"Autorecovery\":\"true\",\"Cmd\":[\"sh\",\"-c\",\"echo hi\"],\"CpuShares\":1024,"
             "\"Env\":[\"A=1\",\"B=2\"],\"HalcyraApp\":\"myapp\",\"Image\":\"registry.example.net/ubuntu\","
@@ -79,14 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GroupCreateMember,
     ::testing::Values(
         // Instance counts: the maximum defaults to the desired count and caps it; min is kept.
-        MemberCase{{"--desired", "5", "--max", "3"}, "img/a", "NumberInstances",
-                   R"({"Desired":"3","Max":"3","Min":"0"})"},
+        MemberCase{
+            {"--desired", "5", "--max", "3"}, "img/a", "NumberInstances", R"({"Desired":"3","Max":"3","Min":"0"})"},
         MemberCase{{"--desired", "5"}, "img/a", "NumberInstances", R"({"Desired":"5","Max":"5","Min":"0"})"},
         MemberCase{{"--min", "7"}, "img/a", "NumberInstances", R"({"Desired":"2","Max":"2","Min":"7"})"},
-        MemberCase{{"--desired", "abc", "--max", "3"}, "img/a", "NumberInstances",
-                   R"({"Desired":"abc","Max":"3","Min":"0"})"},
-        MemberCase{{"--desired", "4", "--max", "x"}, "img/a", "NumberInstances",
-                   R"({"Desired":"x","Max":"x","Min":"0"})"},
+        MemberCase{
+            {"--desired", "abc", "--max", "3"}, "img/a", "NumberInstances", R"({"Desired":"abc","Max":"3","Min":"0"})"},
+        MemberCase{
+            {"--desired", "4", "--max", "x"}, "img/a", "NumberInstances", R"({"Desired":"x","Max":"x","Min":"0"})"},
         MemberCase{{"--min="}, "img/a", "NumberInstances", R"({"Desired":"2","Max":"2"})"},
         // Registry rule.
         MemberCase{{}, "ubuntu", "Image", R"("registry.example.net/ubuntu")"},
@@ -97,21 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Route only with both host name and domain; "n" is the host name, the later one wins.
         MemberCase{{"-n", "www"}, "img/a", "Route", "absent"},
         MemberCase{{"-d", "example.org"}, "img/a", "Route", "absent"},
-        MemberCase{{"--hostname", "a", "-n", "b", "-domain", "d"}, "img/a", "Route",
-                   R"({"domain":"d","host":"b"})"},
+        MemberCase{{"--hostname", "a", "-n", "b", "-domain", "d"}, "img/a", "Route", R"({"domain":"d","host":"b"})"},
         // Memory with base prefixes, CPU count from the first memory size.
         MemberCase{{"-m", "0x100"}, "img/a", "NumberCpus", "4"},
         MemberCase{{"--memory", "16384"}, "img/a", "NumberCpus", "256"},
         MemberCase{{"-m", "64"}, "img/a", "NumberCpus", "1"},
         // Port: decimal or 0, absent when not given.
-        MemberCase{{"-p", "80"}, "img/a", "Port", "80"},
-        MemberCase{{"--publish", "http"}, "img/a", "Port", "0"},
-        MemberCase{{"-p", "0x50"}, "img/a", "Port", "0"},
-        MemberCase{{}, "img/a", "Port", "absent"},
+        MemberCase{{"-p", "80"}, "img/a", "Port", "80"}, MemberCase{{"--publish", "http"}, "img/a", "Port", "0"},
+        MemberCase{{"-p", "0x50"}, "img/a", "Port", "0"}, MemberCase{{}, "img/a", "Port", "absent"},
         // The boolean takes no separate value.
         MemberCase{{"--auto=false"}, "img/a", "Autorecovery", R"("false")"},
-        MemberCase{{"--auto=T"}, "img/a", "Autorecovery", R"("true")"},
-        MemberCase{{}, "img/a", "HalcyraApp", "absent"},
+        MemberCase{{"--auto=T"}, "img/a", "Autorecovery", R"("true")"}, MemberCase{{}, "img/a", "HalcyraApp", "absent"},
         MemberCase{{"-e", "X", "-e", "", "--env", "Y=1"}, "img/a", "Env", R"(["X","","Y=1"])"}));
 
 TEST(GroupCreateBody, BooleanAutoDoesNotTakeTheNextWord) {
@@ -139,17 +163,16 @@ const std::string kMemory =
     "[64 128 256 512 1024 2048 4096 8192 16384]\nTry again.";
 const std::string kImage = "Specify an image for your group and try again.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GroupCreateError,
-    ::testing::Values(ErrorCase{{"-n", "g1", "img"}, kName},
-                      ErrorCase{{"-v", "x", "-m", "100"}, kName},  // name is checked first
-                      ErrorCase{{"--name", "g", "-v", ":x", "img"}, kVolume},
-                      ErrorCase{{"--name", "g", "-v", "ok:1", "-v", "x:", "img"}, kVolume},
-                      ErrorCase{{"--name", "g", "--volume", "x", "-m", "100"}, kVolume},
-                      ErrorCase{{"--name", "g", "-m", "100", "img"}, kMemory},
-                      ErrorCase{{"--name", "g", "-m", "100"}, kMemory},  // memory before image
-                      ErrorCase{{"--name", "g"}, kImage},
-                      ErrorCase{{"--name", "g", "-m", "512", "--"}, kImage}));
+INSTANTIATE_TEST_SUITE_P(Cases, GroupCreateError,
+                         ::testing::Values(ErrorCase{{"-n", "g1", "img"}, kName},
+                                           ErrorCase{{"-v", "x", "-m", "100"}, kName},  // name is checked first
+                                           ErrorCase{{"--name", "g", "-v", ":x", "img"}, kVolume},
+                                           ErrorCase{{"--name", "g", "-v", "ok:1", "-v", "x:", "img"}, kVolume},
+                                           ErrorCase{{"--name", "g", "--volume", "x", "-m", "100"}, kVolume},
+                                           ErrorCase{{"--name", "g", "-m", "100", "img"}, kMemory},
+                                           ErrorCase{{"--name", "g", "-m", "100"}, kMemory},  // memory before image
+                                           ErrorCase{{"--name", "g"}, kImage},
+                                           ErrorCase{{"--name", "g", "-m", "512", "--"}, kImage}));
 
 TEST(GroupCreatePublicImage, AcceptsOnlyTheExactNames) {
   for (const char* name : {"qelappsrv", "qelnode", "ubuntu", "testidbbox"}) EXPECT_TRUE(IsPublicImage(name));

@@ -21,7 +21,7 @@ TEST(HostValuesOf, StripTheTokenTypeWordAndDeriveTheAddresses) {
       {"http://api.example.com", "bearer abc.def.ghi", "abc.def.ghi", "https://api.example.com",
        "https://containers-api.example.com"},
       {"https://127.0.0.1", "Bearer xyz", "xyz", "https://127.0.0.1", "https://127.0.0.1"},  // any type word
-      {"https://127.0.0.1", "bearer ", "", "https://127.0.0.1", "https://127.0.0.1"},  // the type word alone
+      {"https://127.0.0.1", "bearer ", "", "https://127.0.0.1", "https://127.0.0.1"},        // the type word alone
       {"https://127.0.0.1", "bearer", std::nullopt, "", ""},
       {"https://127.0.0.1", "", std::nullopt, "", ""},
   };
@@ -47,13 +47,12 @@ TEST(HostValuesOf, StripTheTokenTypeWordAndDeriveTheAddresses) {
 }
 
 TEST(HostValuesOf, KeepAnUnusableServiceAddressWithTheReason) {
-  const std::optional<HostValues> host =
-      HostValuesOf({.target = "https://127.0.0.1:8443/v2",
-                    .accessToken = "bearer abc",
-                    .orgId = "org-guid",
-                    .orgName = "org",
-                    .spaceId = "space-guid",
-                    .spaceName = "dev"});
+  const std::optional<HostValues> host = HostValuesOf({.target = "https://127.0.0.1:8443/v2",
+                                                       .accessToken = "bearer abc",
+                                                       .orgId = "org-guid",
+                                                       .orgName = "org",
+                                                       .spaceId = "space-guid",
+                                                       .spaceName = "dev"});
   ASSERT_TRUE(host);
   EXPECT_EQ(host->service, "https://127.0.0.1:8443/v2");
   EXPECT_EQ(host->token, "abc");

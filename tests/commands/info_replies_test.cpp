@@ -14,14 +14,17 @@ TEST(InfoUsage, NineValuesInPrintedOrderWithUnlimitedForNegative) {
   const std::string body = R"({"Limits":{"containers":-1,"floating_ips":2,"memory_MB":4096,"vcpu":0},
       "Usage":{"containers":3,"floating_ips":1,"memory_MB":768,"running":2,"vcpu":5},
       "AvailableSizes":[{"name":"micro"}]})";
-  EXPECT_EQ(UsageValues(body),
-            (std::vector<std::string>{"Unlimited", "3", "2", "0", "5", "4096", "768", "2", "1"}));
+  EXPECT_EQ(UsageValues(body), (std::vector<std::string>{"Unlimited", "3", "2", "0", "5", "4096", "768", "2", "1"}));
 }
 
 TEST(InfoUsage, MissingOrMistypedMembersReadAsZero) {
   const std::vector<std::string> zeros(9, "0");
   const std::vector<std::string> bodies = {
-      "not json", "", "[]", "null", R"({"Limits":"none","Usage":[1,2]})",
+      "not json",
+      "",
+      "[]",
+      "null",
+      R"({"Limits":"none","Usage":[1,2]})",
       // Fractional and text numbers do not fit the integer fields.
       R"({"Limits":{"containers":1.5,"vcpu":"4"},"Usage":{}})",
   };

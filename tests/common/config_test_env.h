@@ -49,9 +49,7 @@ class TempDir {
 };
 
 // `path` with the platform's own separators, as the program joins its paths ("\\" on Windows).
-inline std::string NativePath(const std::string& path) {
-  return std::filesystem::path(path).make_preferred().string();
-}
+inline std::string NativePath(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
 
 // Sets (a value) or clears (nullopt) environment variables and restores them afterwards. The
 // program reads every variable through EnvironmentValue, for which an empty variable and an
@@ -80,7 +78,7 @@ class ScopedEnv {
 // Windows once HOMEDRIVE and HOMEPATH are cleared), plus no overrides.
 inline ScopedEnv HomeAt(const std::string& home) {
   return ScopedEnv{{"HOMEDRIVE", std::nullopt}, {"HOMEPATH", std::nullopt},     {"HOME", home},
-                   {"USERPROFILE", home},         {"HALCYRA_HOME", std::nullopt}, {"CF_HOME", std::nullopt}};
+                   {"USERPROFILE", home},       {"HALCYRA_HOME", std::nullopt}, {"CF_HOME", std::nullopt}};
 }
 
 inline std::string ReadFile(const std::string& path) {

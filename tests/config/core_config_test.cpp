@@ -51,18 +51,32 @@ TEST_F(ReaderTest, MissingCloudFoundryFileIsCreatedWithTheCommunityRepository) {
   }
 
   const std::string text = ReadFile(cfFile);
-  const std::vector<std::string> order = {
-      "ConfigVersion", "Target",      "ApiVersion",   "AuthorizationEndpoint", "LoggregatorEndPoint",
-      "DopplerEndPoint", "UaaEndpoint", "AccessToken",  "RefreshToken",          "OrganizationFields",
-      "SpaceFields",   "SSLDisabled", "AsyncTimeout", "Trace",                 "ColorEnabled",
-      "Locale",        "PluginRepos", "MinCliVersion", "MinRecommendedCliVersion"};
+  const std::vector<std::string> order = {"ConfigVersion",
+                                          "Target",
+                                          "ApiVersion",
+                                          "AuthorizationEndpoint",
+                                          "LoggregatorEndPoint",
+                                          "DopplerEndPoint",
+                                          "UaaEndpoint",
+                                          "AccessToken",
+                                          "RefreshToken",
+                                          "OrganizationFields",
+                                          "SpaceFields",
+                                          "SSLDisabled",
+                                          "AsyncTimeout",
+                                          "Trace",
+                                          "ColorEnabled",
+                                          "Locale",
+                                          "PluginRepos",
+                                          "MinCliVersion",
+                                          "MinRecommendedCliVersion"};
   EXPECT_EQ(KeysInOrder(text), order);
   auto doc = json::SortedJson::parse(text);
   EXPECT_EQ(doc["ConfigVersion"], 3);
   EXPECT_EQ(doc["Target"], "");
   EXPECT_EQ(doc["OrganizationFields"]["QuotaDefinition"].count("guid"), 0u);  // empty guid left out
-  EXPECT_EQ(doc["PluginRepos"],
-            json::SortedJson::parse(std::string(R"([{"Name":"CF-Community","Url":")") + settings::kCfCommunityRepoUrl + "\"}]"));
+  EXPECT_EQ(doc["PluginRepos"], json::SortedJson::parse(std::string(R"([{"Name":"CF-Community","Url":")") +
+                                                        settings::kCfCommunityRepoUrl + "\"}]"));
   // The host's own file is not touched by login operations.
   EXPECT_FALSE(std::filesystem::exists(hostFile));
 }
@@ -72,7 +86,8 @@ TEST_F(ReaderTest, LoginValuesComeFromTheCloudFoundryFile) {
   WriteFile(cfFile, CfFile(R"("Target": "https://api.example", "ApiVersion": "2.54.0",
       "AuthorizationEndpoint": "https://login.example", "UaaEndpoint": "https://uaa.example",
       "LoggregatorEndPoint": "wss://loggregator.example:443/loggregator",
-      "DopplerEndPoint": "wss://ignored.example", "AccessToken": ")" + token + R"(",
+      "DopplerEndPoint": "wss://ignored.example", "AccessToken": ")" +
+                           token + R"(",
       "RefreshToken": "refresh", "target": "case variant loses to the exact key",
       "OrganizationFields": {"Guid": "o-1", "Name": "org", "QuotaDefinition": {"guid": "q-1", "name": "default",
         "memory_limit": 10240, "instance_memory_limit": -1, "total_routes": 1000, "total_services": 100,
@@ -112,8 +127,8 @@ TEST_F(ReaderTest, PresenceChecksNeedBothHalves) {
       {"target without api version", R"("Target": "https://api.example")", false, false, false, false, ""},
       {"api version without target", R"("ApiVersion": "2")", false, false, false, false, ""},
       {"token only", R"("AccessToken": "x")", false, true, false, false, ""},
-      {"org without name, space without guid",
-       R"("OrganizationFields": {"Guid": "o"}, "SpaceFields": {"Name": "dev"})", false, false, false, false, ""},
+      {"org without name, space without guid", R"("OrganizationFields": {"Guid": "o"}, "SpaceFields": {"Name": "dev"})",
+       false, false, false, false, ""},
       {"doppler without the word", R"("LoggregatorEndPoint": "wss://logs.example")", false, false, false, false,
        "wss://logs.example"},
   };
@@ -131,8 +146,8 @@ TEST_F(ReaderTest, PresenceChecksNeedBothHalves) {
 
 TEST_F(ReaderTest, OtherConfigVersionsReadAsEmptyAndStayUnchanged) {
   for (const std::string version : {"2", "\"3\"", "3.5", "null"}) {
-    const std::string text =
-        "{\"ConfigVersion\": " + version + R"(, "Target": "https://api.example", "ApiVersion": "2", "AccessToken": "x"})";
+    const std::string text = "{\"ConfigVersion\": " + version +
+                             R"(, "Target": "https://api.example", "ApiVersion": "2", "AccessToken": "x"})";
     WriteFile(cfFile, text);
     auto reader = NewReader();
     EXPECT_FALSE(reader->IsLoggedIn()) << version;

@@ -24,11 +24,11 @@ TEST(JsonPathLongSegment, ReadsWritesAndRefusesLikeAShortOne) {
   };
   const Case cases[] = {
       {key + "x", PathNotFoundErr.kind},
-      {key + " x", InvalidPathErr.kind},               // a blank inside a key
+      {key + " x", InvalidPathErr.kind},                                 // a blank inside a key
       {"list[" + std::string(1000000, '7') + "]", InvalidPathErr.kind},  // an index beyond 64 bits
-      {"list[" + key + "]", InvalidPathErr.kind},      // neither an index nor "*"
-      {"list[" + key, InvalidPathErr.kind},            // unclosed bracket
-      {key + "[0]", PathTypeNotMatchedErr.kind},       // an index into an object
+      {"list[" + key + "]", InvalidPathErr.kind},                        // neither an index nor "*"
+      {"list[" + key, InvalidPathErr.kind},                              // unclosed bracket
+      {key + "[0]", PathTypeNotMatchedErr.kind},                         // an index into an object
   };
   for (const Case& c : cases) {
     Result<Value> r = Get(tree, c.path);

@@ -11,9 +11,15 @@ std::string Describe(const std::vector<Token>& tokens) {
   for (const Token& t : tokens) {
     if (!out.empty()) out += ' ';
     switch (t.kind) {
-      case Token::Kind::Key: out += t.key; break;
-      case Token::Kind::Index: out += "#" + std::to_string(t.index); break;
-      case Token::Kind::Expr: out += "[*]"; break;
+      case Token::Kind::Key:
+        out += t.key;
+        break;
+      case Token::Kind::Index:
+        out += "#" + std::to_string(t.index);
+        break;
+      case Token::Kind::Expr:
+        out += "[*]";
+        break;
     }
   }
   return out;
@@ -43,8 +49,8 @@ TEST(JsonPathParse, SegmentsBecomeKeysIndexesAndSelectAll) {
     ASSERT_FALSE(r.error) << path;
     EXPECT_EQ(Describe(r.value), want) << path;
   }
-  const std::vector<std::string> invalid = {"a b", "1a", "a[x]", "a[0][1]", "a[]", "\tx", "a.[b", "99999999999999999999",
-                                            "a[1.5]", "a[-]"};
+  const std::vector<std::string> invalid = {
+      "a b", "1a", "a[x]", "a[0][1]", "a[]", "\tx", "a.[b", "99999999999999999999", "a[1.5]", "a[-]"};
   for (const std::string& path : invalid) {
     Result<std::vector<Token>> r = ParsePath(path, ".");
     ASSERT_TRUE(r.error) << path;

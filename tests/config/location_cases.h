@@ -37,8 +37,8 @@ struct CacheCase {
 // from unset.
 inline void ExpectCacheDirs(const char* cacheVariable, const char* homeVariable, const std::vector<CacheCase>& cases) {
   for (const CacheCase& c : cases) {
-    ScopedEnv env{{"HOMEDRIVE", std::nullopt}, {"HOMEPATH", std::nullopt}, {"HOME", std::nullopt},
-                  {"USERPROFILE", std::nullopt}};
+    ScopedEnv env{
+        {"HOMEDRIVE", std::nullopt}, {"HOMEPATH", std::nullopt}, {"HOME", std::nullopt}, {"USERPROFILE", std::nullopt}};
     env.set(cacheVariable, c.cache);
     env.set(homeVariable, c.home);
     EXPECT_EQ(PluginCacheDir(), c.want) << c.name;

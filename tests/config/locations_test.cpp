@@ -20,7 +20,7 @@ std::string native(std::string path) {
 // The home given in HOME and USERPROFILE (HOMEDRIVE and HOMEPATH cleared) is the home of both
 // platforms' orders.
 TEST(Locations, ConfigDirectoryAndPluginDirectories) {
-  ScopedEnv env{{"HOMEDRIVE", std::nullopt}, {"HOMEPATH", std::nullopt}, {"HOME", "/home/ann/"},
+  ScopedEnv env{{"HOMEDRIVE", std::nullopt},   {"HOMEPATH", std::nullopt},     {"HOME", "/home/ann/"},
                 {"USERPROFILE", "/home/ann/"}, {"HALCYRA_HOME", std::nullopt}, {"CF_HOME", std::nullopt}};
   EXPECT_EQ(ConfigDir(), native("/home/ann/.halcyra"));
   EXPECT_EQ(ConfigFilePath(), native("/home/ann/.halcyra/config.json"));

@@ -39,8 +39,8 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-const char* const kAwkwardWords[] = {"plain/path.pem", "", "a b", "it's", "$HOME", "`id`", "x\"y", "semi;colon",
-                                     "star*", "tab\there", "back\\slash", "~user", "new\nline"};
+const char* const kAwkwardWords[] = {"plain/path.pem", "",      "a b",       "it's",        "$HOME", "`id`",     "x\"y",
+                                     "semi;colon",     "star*", "tab\there", "back\\slash", "~user", "new\nline"};
 
 TEST(ShellInstructionsTest, ShellReadsEveryQuotedWordBackUnchanged) {
   std::string script;
@@ -64,8 +64,8 @@ TEST(ShellInstructionsTest, WrapperRunsDockerWithTheConnectionOptionsAndItsOwnAr
   TempHome::write(wrapper, script);
   ::chmod(wrapper.c_str(), WrapperScriptMode());
 
-  const std::string out = runShell("PATH=" + ShellWord(bin) + ":/usr/bin:/bin\nexport PATH\n" + ShellWord(wrapper) +
-                                   " ps '-a b' '$x'\n");
+  const std::string out =
+      runShell("PATH=" + ShellWord(bin) + ":/usr/bin:/bin\nexport PATH\n" + ShellWord(wrapper) + " ps '-a b' '$x'\n");
   EXPECT_THAT(lines(out), ElementsAre("--tlsverify", "--tlscacert=" + dir + "/ca.pem", "--tlscert=" + dir + "/cert.pem",
                                       "--tlskey=" + dir + "/key.pem", "-H=h:8443", "ps", "-a b", "$x"));
 }
@@ -79,8 +79,9 @@ TEST(ShellInstructionsTest, ExportLinesSetTheDockerEnvironment) {
   const std::string commands = block.substr(heading.size());
   EXPECT_EQ(lines(commands).size(), 3u);
   for (const std::string& line : lines(commands)) EXPECT_THAT(line, StartsWith(" \texport DOCKER_"));
-  EXPECT_THAT(lines(runShell(commands + "printf '%s\\n' \"$DOCKER_HOST\" \"$DOCKER_CERT_PATH\" \"$DOCKER_TLS_VERIFY\"\n")),
-              ElementsAre("tcp://svc.example:8443", certDir, "1"));
+  EXPECT_THAT(
+      lines(runShell(commands + "printf '%s\\n' \"$DOCKER_HOST\" \"$DOCKER_CERT_PATH\" \"$DOCKER_TLS_VERIFY\"\n")),
+      ElementsAre("tcp://svc.example:8443", certDir, "1"));
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST(ShellInstructionsTest, CommandPromptRunsTheWrapperWithDockersArgumentsAndIt
   EXPECT_EQ(run.exitStatus, 0);
   // The command prompt shows the wrapper's one line before it runs it; then come the
   // arguments as the Docker CLI gets them.
-  EXPECT_THAT(run.output, EndsWith("\n--tlsverify\n--tlscacert=" + dir + "\\ca.pem\n--tlscert=" + dir + "\\cert.pem\n--tlskey=" + dir +
-                       "\\key.pem\n-H=h:8443\nps\n-a b\n"));
+  EXPECT_THAT(run.output, EndsWith("\n--tlsverify\n--tlscacert=" + dir + "\\ca.pem\n--tlscert=" + dir +
+                                   "\\cert.pem\n--tlskey=" + dir + "\\key.pem\n-H=h:8443\nps\n-a b\n"));
 }
 
 TEST(ShellInstructionsTest, BothWindowsShellBlocksWithoutColours) {

@@ -43,9 +43,8 @@ class CfCheckRecord : public ::testing::Test {
     std::string text = world.readFile(world.cfRecordPath());
     const size_t at = text.find("\nchecked ");
     ASSERT_NE(at, std::string::npos) << text;
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     text = text.substr(0, at) + "\nchecked " + std::to_string(now - hoursAgo * 3600LL) + "\n";
     world.writeFile(world.cfRecordPath(), text);
   }

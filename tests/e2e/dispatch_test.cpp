@@ -48,7 +48,9 @@ class Dispatch : public testing::Test {
     std::filesystem::remove(world.home() + "/docker-args");
     return world.run(args);
   }
-  void makeCertDir(const std::string& host) { std::filesystem::create_directories(world.home() + "/.vyx/certs/" + host); }
+  void makeCertDir(const std::string& host) {
+    std::filesystem::create_directories(world.home() + "/.vyx/certs/" + host);
+  }
 
   World world;
 };
@@ -121,8 +123,7 @@ TEST_F(Dispatch, MissingCommandWordOrBrokenTokenFailsWithOneLine) {
 }
 
 TEST_F(Dispatch, WrongCountsAndSubcommandsShowTheirUsage) {
-  const std::string group =
-      "halcyra qc group list|create|update|rm|inspect|instances [COMMAND OPTIONS] [ARGUMENTS...]";
+  const std::string group = "halcyra qc group list|create|update|rm|inspect|instances [COMMAND OPTIONS] [ARGUMENTS...]";
   const std::string volume = "halcyra qc volume list|create|rm|inspect VOLUME_NAME";
   const std::string ip = "halcyra qc ip list|bind|unbind|request|release [IP_ADDRESS] [CONTAINER_INSTANCE_ID]";
   const std::string ns = "halcyra qc namespace set|get [NAMESPACE]";
@@ -191,14 +192,10 @@ TEST_F(Dispatch, OtherWordsGoToDockerWithTheVerboseSwitchOnlyInSecondPlace) {
     std::string trace;
   };
   const Case cases[] = {
-      {{"ps", "-a"}, {"ps", "-a"}, "<unset>"},
-      {{"ps", "-v", "-a"}, {"ps", "-a"}, "true"},
-      {{"ps", "--verbose"}, {"ps"}, "true"},
-      {{"ps", "-a", "-v"}, {"ps", "-a", "-v"}, "<unset>"},
-      {{"-v", "ps"}, {"-v", "ps"}, "<unset>"},
-      {{"ps", "-v", "-v"}, {"ps", "-v"}, "true"},
-      {{"build", "."}, {"build", "."}, "<unset>"},
-      {{"images"}, {"images"}, "<unset>"},
+      {{"ps", "-a"}, {"ps", "-a"}, "<unset>"},     {{"ps", "-v", "-a"}, {"ps", "-a"}, "true"},
+      {{"ps", "--verbose"}, {"ps"}, "true"},       {{"ps", "-a", "-v"}, {"ps", "-a", "-v"}, "<unset>"},
+      {{"-v", "ps"}, {"-v", "ps"}, "<unset>"},     {{"ps", "-v", "-v"}, {"ps", "-v"}, "true"},
+      {{"build", "."}, {"build", "."}, "<unset>"}, {{"images"}, {"images"}, "<unset>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.args));
@@ -283,7 +280,8 @@ TEST_F(Dispatch, AcceptedCommandsReachTheirHandler) {
     RunResult r = world.run(c.args, {{"HALCYRA_TRACE", "true"}});
     EXPECT_EQ(r.out.find("Incorrect Usage."), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("[https://127.0.0.1:8443/v3" + c.path + "]"), std::string::npos)
-        << "status " << r.status << "\n" << r.out << r.err;
+        << "status " << r.status << "\n"
+        << r.out << r.err;
   }
 }
 
@@ -333,8 +331,9 @@ TEST_F(Dispatch, WithoutAHomeEveryCommandIsRefused) {
     argv.insert(argv.end(), args.begin(), args.end());
     RunResult r = world.runProgram(argv, {{"HOME", World::unsetEnv}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "FAILED\nNo home directory is known: HOME is not set. Set HOME to your home directory and try "
-                     "again.\n");
+    EXPECT_EQ(r.out,
+              "FAILED\nNo home directory is known: HOME is not set. Set HOME to your home directory and try "
+              "again.\n");
     EXPECT_EQ(listing(), before);
   }
   EXPECT_TRUE(nlohmann::json::parse(sim.admin("GET", "/admin/requests")).empty());

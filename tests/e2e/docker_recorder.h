@@ -18,16 +18,25 @@ class DockerRecorder {
   DockerRecorder(World& world, const std::map<std::string, int>& statusByWord = {}, int otherStatus = 0)
       : world_(world), callsFile_(world.root() + "/docker-calls"), stdinFile_(world.root() + "/docker-stdin") {
     std::string cases;
-    for (const auto& [word, status] : statusByWord) cases += "  " + word + ") status=" + std::to_string(status) + ";;\n";
-    world.addScript("docker",
-                    "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + callsFile_ + "'; done\n"
-                    "printf -- '--\\n' >> '" + callsFile_ + "'\n"
-                    "status=" + std::to_string(otherStatus) + "\n"
-                    "case \"$1\" in\n" + cases + "esac\n"
-                    "[ -t 0 ] || cat >> '" + stdinFile_ + "'\n"
-                    "echo \"docker says $1\"\n"
-                    "echo \"docker complains $1\" >&2\n"
-                    "exit $status\n");
+    for (const auto& [word, status] : statusByWord)
+      cases += "  " + word + ") status=" + std::to_string(status) + ";;\n";
+    world.addScript("docker", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + callsFile_ +
+                                  "'; done\n"
+                                  "printf -- '--\\n' >> '" +
+                                  callsFile_ +
+                                  "'\n"
+                                  "status=" +
+                                  std::to_string(otherStatus) +
+                                  "\n"
+                                  "case \"$1\" in\n" +
+                                  cases +
+                                  "esac\n"
+                                  "[ -t 0 ] || cat >> '" +
+                                  stdinFile_ +
+                                  "'\n"
+                                  "echo \"docker says $1\"\n"
+                                  "echo \"docker complains $1\" >&2\n"
+                                  "exit $status\n");
   }
 
   // Every recorded call, each as its argument list.

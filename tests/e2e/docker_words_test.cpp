@@ -31,7 +31,9 @@ std::string sortedLines(const std::string& text) {
   return out;
 }
 
-bool dockerCliInstalled() { return ::access("/usr/local/bin/docker", X_OK) == 0 || ::access("/usr/bin/docker", X_OK) == 0; }
+bool dockerCliInstalled() {
+  return ::access("/usr/local/bin/docker", X_OK) == 0 || ::access("/usr/bin/docker", X_OK) == 0;
+}
 
 class DockerWordsTest : public InitialisedWorld {
  protected:
@@ -72,8 +74,10 @@ TEST_F(DockerWordsTest, RunPullsTheImageNamedEitherWayAndKeepsNamePortsAndEnviro
   ok({"run", "--name", "web1", "-p", "8080:80", "-e", "GREETING=hello world", "ubuntu"});
   ok({"run", "--name", "web2", regHost + "/ubuntu", "sleep", "60"});
 
-  EXPECT_EQ(containers(), "web1|ubuntu|Up|0.0.0.0:8080->80/tcp\n"
-                          "web2|" + regHost + "/ubuntu|Up|\n");
+  EXPECT_EQ(containers(),
+            "web1|ubuntu|Up|0.0.0.0:8080->80/tcp\n"
+            "web2|" +
+                regHost + "/ubuntu|Up|\n");
   EXPECT_EQ(ok({"inspect", "--format", "{{.Config.Cmd}} {{index .Config.Env 1}}", "web1"}),
             "[/bin/bash] GREETING=hello world\n");
   EXPECT_EQ(ok({"inspect", "--format", "{{.Config.Cmd}}", "web2"}), "[sleep 60]\n");

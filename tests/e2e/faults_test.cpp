@@ -75,9 +75,9 @@ std::string infoLine(const std::string& title, const std::string& value) {
 
 std::string zeroUsageLines() {
   std::string lines;
-  for (const char* title : {"Containers limit", "Containers usage", "Containers running", "CPU limit (cores)",
-                            "CPU usage (cores)", "Memory limit(MB)", "Memory usage(MB)", "Floating IPs limit",
-                            "Floating IPs allocated"})
+  for (const char* title :
+       {"Containers limit", "Containers usage", "Containers running", "CPU limit (cores)", "CPU usage (cores)",
+        "Memory limit(MB)", "Memory usage(MB)", "Floating IPs limit", "Floating IPs allocated"})
     lines += infoLine(title, "0");
   return lines;
 }
@@ -128,8 +128,8 @@ class BadReplies : public InitialisedWorld {
   }
 
   void check(const ReplyCase& rc) {
-    SCOPED_TRACE(rc.command + " answered " + std::to_string(rc.status) + " with " +
-                 rc.body.substr(0, 80) + (rc.body.size() > 80 ? "..." : ""));
+    SCOPED_TRACE(rc.command + " answered " + std::to_string(rc.status) + " with " + rc.body.substr(0, 80) +
+                 (rc.body.size() > 80 ? "..." : ""));
     const Command& c = commands().at(rc.command);
     const auto before = snapshot(world.home());
     RunResult r = runWithReply(c, rc.status, rc.body);
@@ -170,7 +170,8 @@ TEST_F(BadReplies, CutOrResetBodiesFailWithTheTransportError) {
     for (bool reset : {false, true}) {
       SCOPED_TRACE(name + (reset ? ": reset" : ": cut"));
       const auto before = snapshot(world.home());
-      RunResult r = runWithFault(c, {{"status", c.success}, {"body", longBody}, {"truncate_at", 100}, {"reset", reset}});
+      RunResult r =
+          runWithFault(c, {{"status", c.success}, {"body", longBody}, {"truncate_at", 100}, {"reset", reset}});
       expectOrderlyEnd(r);
       EXPECT_EQ(r.status, 1);
       size_t failed = r.out.find("FAILED\n");

@@ -62,8 +62,7 @@ class BadFiles : public InitialisedWorld {
     ASSERT_TRUE(after.count(kSettingsFile));
     if (settingsMayChange)
       EXPECT_FALSE(json::parse(after.at(kSettingsFile), nullptr, false).is_discarded()) << after.at(kSettingsFile);
-    else
-      EXPECT_EQ(after.at(kSettingsFile), before.at(kSettingsFile));
+    else EXPECT_EQ(after.at(kSettingsFile), before.at(kSettingsFile));
   }
 
   std::map<std::string, std::string> before;
@@ -113,8 +112,8 @@ TEST_F(BadFiles, SettingsFileThatIsNotJson) {
 // certificate store's comes after "FAILED".
 TEST_F(BadFiles, DirectoryPathsThatAreFiles) {
   struct Case {
-    std::string path;           // made a regular file
-    bool certsAway;             // the certificate set lies under `path`
+    std::string path;  // made a regular file
+    bool certsAway;    // the certificate set lies under `path`
   } cases[] = {
       {".halcyra/plugins/Qel-Containers", false},
       {".halcyra/plugins", false},
@@ -160,8 +159,8 @@ TEST_F(BadFiles, FullDisk) {
     // pages; after the run its content is copied out for inspection.
     const std::string setup = "keep=\"" + world.root() + "/home-copy\"\nrm -rf \"$keep\"\ncp -a \"$HOME\" \"$keep\"\n" +
                               "mount -t tmpfs -o size=1m tmpfs \"$HOME\"\ncp -a \"$keep/.\" \"$HOME/\"\n" +
-                              "dd if=/dev/zero of=\"$HOME/.filler\" bs=4096 2>/dev/null || true\n" +
-                              "truncate -s -" + std::to_string(4096 * c.freePages) + " \"$HOME/.filler\"\n" +
+                              "dd if=/dev/zero of=\"$HOME/.filler\" bs=4096 2>/dev/null || true\n" + "truncate -s -" +
+                              std::to_string(4096 * c.freePages) + " \"$HOME/.filler\"\n" +
                               "trap 'rm -f \"$HOME/.filler\"; cp -a \"$HOME/.\" \"" + after + "/\"' EXIT";
     RunResult r = runMounted(setup, {"init"});
     expectOrderlyEnd(r);

@@ -28,18 +28,17 @@ TEST_F(Group, CreateSendsTheCompactBodyWithoutTokenHeadersAndPrintsTheSummary) {
     EXPECT_EQ(header(request, absent), "<absent>") << absent;
 
   const std::string id = space()["groups"][0]["Id"];
-  EXPECT_EQ(r.out,
-            "OK\nGroup creation was requested.\nCreated group g1 (id: " + id +
-                ").\nMinimum container instances: 0\nMaximum container instances: 2\n"
-                "Desired container instances: 2\n");
+  EXPECT_EQ(r.out, "OK\nGroup creation was requested.\nCreated group g1 (id: " + id +
+                       ").\nMinimum container instances: 0\nMaximum container instances: 2\n"
+                       "Desired container instances: 2\n");
 }
 
 TEST_F(Group, CreateWithEveryOptionSendsTheRouteAndTheKeyHeaders) {
   sim->admin("POST", "/admin/spaces/space-guid", R"({"volumes":["data"]})");
-  RunResult r = world.run({"group", "create", "--env-file", "vars.txt", "--name", "web", "-n", "www", "-d",
-                           "example.org", "-m", "0x200", "-e", "A=<1>", "-p", "8080", "-v", "data:/var/lib",
-                           "--desired", "5", "--max", "3", "--min", "1", "--auto", "--bind", "app", "ubuntu", "sh",
-                           "-c", "echo hi"},
+  RunResult r = world.run({"group",  "create",        "--env-file", "vars.txt", "--name", "web",   "-n",     "www",
+                           "-d",     "example.org",   "-m",         "0x200",    "-e",     "A=<1>", "-p",     "8080",
+                           "-v",     "data:/var/lib", "--desired",  "5",        "--max",  "3",     "--min",  "1",
+                           "--auto", "--bind",        "app",        "ubuntu",   "sh",     "-c",    "echo hi"},
                           {{"API_KEY", "secret-key"}});
   json request = onlyRequest();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -152,8 +151,7 @@ TEST_F(Group, OptionParserErrorsExitWithStatusTwo) {
     std::string firstLine;
   } cases[] = {
       {{"group", "create", "--bogus", "x", "img"}, "flag provided but not defined: -bogus"},
-      {{"group", "create", "--name", "g1", "-m", "lots", "img"},
-       "invalid value \"lots\" for flag -m: parse error"},
+      {{"group", "create", "--name", "g1", "-m", "lots", "img"}, "invalid value \"lots\" for flag -m: parse error"},
       {{"group", "create", "--name", "g1", "--auto=maybe", "img"},
        "invalid boolean value \"maybe\" for -auto: parse error"},
       {{"group", "update", "--size", "2", "g1"}, "flag provided but not defined: -size"},
@@ -200,7 +198,7 @@ TEST_F(Group, CreateHelpListsEveryOptionInNameOrder) {
 
 TEST_F(Group, ListPrintsTheTableOfTheReply) {
   answer("GET", "/v3/containers/groups", 200,
-             R"([{"Id":"id-1","Name":"web","Status":"CREATE_COMPLETE","Creation_time":"2016-01-01T10:00:00Z",
+         R"([{"Id":"id-1","Name":"web","Status":"CREATE_COMPLETE","Creation_time":"2016-01-01T10:00:00Z",
                   "Updated_time":"2016-01-02T11:00:00Z","Port":8080,"Routes":"www.example.org"},
                  {"Id":"id-2","Name":"worker","Status":"CREATE_IN_PROGRESS"}])");
   RunResult r = world.run({"group", "list"});
@@ -228,14 +226,13 @@ TEST_F(Group, ListOfNothingOrOfNoJsonPrintsTheHeaderOnly) {
 
 TEST_F(Group, InstancesShowCreationInTheLocalZone) {
   answer("GET", "/v3/containers/json", 200,
-             R"([{"Id":"c1","Name":"g1-0","Group":{"Id":"gid","Name":"g1"},"Image":"reg/ns/app",
+         R"([{"Id":"c1","Name":"g1-0","Group":{"Id":"gid","Name":"g1"},"Image":"reg/ns/app",
                   "Created":1433160189,"ContainerState":"Running",
                   "NetworkSettings":{"IpAddress":"172.16.0.5","PublicIpAddress":"1.2.3.4"},"Ports":[80,443]},
                  {"Id":"c2-long-id","Name":"g1-1","Group":{"Name":"g1"},"Image":"reg/ns/app","Created":0,
                   "ContainerState":"Stopped"}])");
   // The zone as each platform's TZ names it (the Windows C runtime reads no zone database).
-  RunResult r =
-      world.run({"group", "instances", "g1&x=1"}, {{"TZ", WindowsBuild() ? "CET-1CEST" : "Europe/Berlin"}});
+  RunResult r = world.run({"group", "instances", "g1&x=1"}, {{"TZ", WindowsBuild() ? "CET-1CEST" : "Europe/Berlin"}});
   json request = onlyRequest();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(request["path"], "/v3/containers/json");

@@ -74,12 +74,8 @@ std::string World::cfConfigPath() const { return home_ + "/.cf/config.json"; }
 void World::loginCf(const std::string& endpoint, const std::string& token, const std::string& orgGuid,
                     const std::string& orgName, const std::string& spaceGuid, const std::string& spaceName) {
   using oj = nlohmann::ordered_json;
-  oj quota = {{"name", ""},
-              {"memory_limit", 0},
-              {"instance_memory_limit", 0},
-              {"total_routes", 0},
-              {"total_services", 0},
-              {"non_basic_services_allowed", false}};
+  oj quota = {{"name", ""},        {"memory_limit", 0},   {"instance_memory_limit", 0},
+              {"total_routes", 0}, {"total_services", 0}, {"non_basic_services_allowed", false}};
   oj cfg = {
       {"ConfigVersion", 3},
       {"Target", endpoint},
@@ -191,10 +187,8 @@ RunResult World::runProgram(const std::vector<std::string>& argv, const std::map
                             const std::string& input) {
   auto full = baseEnv();
   for (const auto& [k, v] : env) {
-    if (v == unsetEnv)
-      full.erase(k);
-    else
-      full[k] = v;
+    if (v == unsetEnv) full.erase(k);
+    else full[k] = v;
   }
   return SpawnAndCollect(argv, full, input);
 }

@@ -71,8 +71,7 @@ class InfoCommand : public ServiceWorld {
   // Checks the Date/Time line (the current time in UTC, a fraction only when not zero) and
   // returns the rest of the output.
   static std::string afterDateTime(const std::string& out) {
-    static const std::regex dateTime(
-        R"(Date/Time {15} : \d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{0,8}[1-9])? \+0000 UTC)");
+    static const std::regex dateTime(R"(Date/Time {15} : \d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.\d{0,8}[1-9])? \+0000 UTC)");
     const size_t end = out.find('\n');
     EXPECT_TRUE(end != std::string::npos && std::regex_match(out.substr(0, end), dateTime)) << out;
     return end == std::string::npos ? out : out.substr(end + 1);
@@ -136,10 +135,10 @@ TEST_F(InfoCommand, LinesKeepTheirOrderWhateverOrderTheRepliesCome) {
     if (colon != std::string::npos) titles.push_back(text.substr(0, text.find_last_not_of(' ', colon) + 1));
   }
   const std::vector<std::string> expected = {
-      "Debug mode",        "Vanto host/url",    "Registry host",      "Halcyra api host/url",
-      "Halcyra Org",       "Halcyra Space",     "Vanto CLI Version",  "Vanto API Version",
-      "namespace",         "Containers limit",  "Containers usage",   "Containers running",
-      "CPU limit (cores)", "CPU usage (cores)", "Memory limit(MB)",   "Memory usage(MB)",
+      "Debug mode",         "Vanto host/url",         "Registry host",     "Halcyra api host/url",
+      "Halcyra Org",        "Halcyra Space",          "Vanto CLI Version", "Vanto API Version",
+      "namespace",          "Containers limit",       "Containers usage",  "Containers running",
+      "CPU limit (cores)",  "CPU usage (cores)",      "Memory limit(MB)",  "Memory usage(MB)",
       "Floating IPs limit", "Floating IPs allocated", "Public IPs bound"};
   EXPECT_EQ(titles, expected) << r.out;
   EXPECT_NE(r.out.find("hello || Creation Time: today\n\n"), std::string::npos);
@@ -154,8 +153,7 @@ TEST_F(InfoCommand, FailureTakenFromATaskCutsTheBlockThere) {
   const std::vector<Case> cases = {
       {"/v3/containers/usage", 500, 0},  // taken first: nothing of the service part
       {"/v3/containers/usage", 401, 0},  // no login message here: the body, as any status
-      {"/v3/containers/version", 500, 0},
-      {"/v3/registry/namespaces", 404, 1},
+      {"/v3/containers/version", 500, 0},       {"/v3/registry/namespaces", 404, 1},
       {"/v3/containers/floating-ips", 500, 11},  // every line up to the last usage line
       {"/v3/containers/messages", 503, 12},      // after the whole block
   };

@@ -27,14 +27,15 @@ using Json = nlohmann::json;
 constexpr const char* kRetrieving = "Client certificates are being retrieved from Qel Containers...\n";
 
 std::string instructions(const std::string& certDir) {
-  return std::string("\nYou can choose from two ways to use the Docker CLI with Qel Containers:\n"
-         "\nOption 1: This option allows you to use \"halcyra qc\" for managing containers on Qel Containers while "
-         "still using the Docker CLI directly to manage your local Docker host.\n\tUse this Cloud Foundry Qel "
-         "Containers plug-in without affecting the local Docker environment:\n"
-         "\n\tExample Usage:\n\thalcyra qc ps\n\thalcyra qc images\n"
-         "\nOption 2: Use the Docker CLI directly. In this shell, override the local Docker environment to connect "
-         "to Qel Containers by setting these variables. Copy and paste the following commands:\n\tNote: Only Docker "
-         "commands followed by (Docker) are supported with this option.\n") +
+  return std::string(
+             "\nYou can choose from two ways to use the Docker CLI with Qel Containers:\n"
+             "\nOption 1: This option allows you to use \"halcyra qc\" for managing containers on Qel Containers while "
+             "still using the Docker CLI directly to manage your local Docker host.\n\tUse this Cloud Foundry Qel "
+             "Containers plug-in without affecting the local Docker environment:\n"
+             "\n\tExample Usage:\n\thalcyra qc ps\n\thalcyra qc images\n"
+             "\nOption 2: Use the Docker CLI directly. In this shell, override the local Docker environment to connect "
+             "to Qel Containers by setting these variables. Copy and paste the following commands:\n\tNote: Only Docker "
+             "commands followed by (Docker) are supported with this option.\n") +
          ShellBlock("127.0.0.1:8443", certDir) + "\n\tExample Usage:\n\tdocker ps\n\tdocker images\n\n";
 }
 
@@ -68,20 +69,21 @@ std::string header(const Json& request, const std::string& name) {
 // Makes the refresh answer `status` with `body` once.
 void refreshAnswers(Sim& sim, int status, const std::string& body) {
   sim.admin("POST", "/admin/faults",
-            Json{{"port", "refresh"}, {"method", "PUT"}, {"path", "/v2/tlskey/refresh"}, {"status", status},
-                 {"body", body}, {"count", 1}}
+            Json{{"port", "refresh"},
+                 {"method", "PUT"},
+                 {"path", "/v2/tlskey/refresh"},
+                 {"status", status},
+                 {"body", body},
+                 {"count", 1}}
                 .dump());
 }
 
 // A certificate reply that the simulator's API accepts, with texts known to the test.
 Json knownReply(Sim& sim, World& w) {
   Sim::ClientCerts certs = sim.clientCerts();
-  return Json{{"ca_cert", w.readFile(certs.ca)},
-              {"server_cert", "server certificate text, no final newline"},
-              {"user_cert", w.readFile(certs.cert)},
-              {"user_key", w.readFile(certs.key)},
-              {"reg_host", "registry.test.example"},
-              {"extra", "ignored"}};
+  return Json{{"ca_cert", w.readFile(certs.ca)},     {"server_cert", "server certificate text, no final newline"},
+              {"user_cert", w.readFile(certs.cert)}, {"user_key", w.readFile(certs.key)},
+              {"reg_host", "registry.test.example"}, {"extra", "ignored"}};
 }
 
 TEST(InitTest, StoresCertificatesWrapperAndSettingsAndLogsDockerIn) {
@@ -107,18 +109,24 @@ TEST(InitTest, StoresCertificatesWrapperAndSettingsAndLogsDockerIn) {
   // The set, byte for byte, with the key readable by its owner only.
   const std::pair<const char*, const char*> files[] = {
       {"/ca.pem", "ca_cert"}, {"/server.pem", "server_cert"}, {"/cert.pem", "user_cert"}, {"/key.pem", "user_key"}};
-  for (const auto& [file, member] : files) EXPECT_EQ(w.readFile(stored + file), reply[member].get<std::string>()) << file;
+  for (const auto& [file, member] : files)
+    EXPECT_EQ(w.readFile(stored + file), reply[member].get<std::string>()) << file;
   if (!WindowsBuild()) {  // Windows keeps access lists instead
     EXPECT_EQ(modeOf(stored + "/key.pem"), 0600u);
     EXPECT_EQ(modeOf(w.home() + "/" + WrapperFile()), 0755u);
   }
 
-  EXPECT_EQ(w.readFile(WrapperFile()), WrapperText("docker --tlsverify --tlscacert=" + dir + "/ca.pem --tlscert=" + dir +
-                                                   "/cert.pem --tlskey=" + dir + "/key.pem -H=127.0.0.1:8443"));
+  EXPECT_EQ(w.readFile(WrapperFile()), WrapperText("docker --tlsverify --tlscacert=" + dir + "/ca.pem --tlscert=" +
+                                                   dir + "/cert.pem --tlskey=" + dir + "/key.pem -H=127.0.0.1:8443"));
 
   const Json settings = Json::parse(w.readFile(settingsPath(w)));
-  EXPECT_EQ(settings, (Json{{"docker_path", "docker"}, {"os_tenant", ""}, {"cf_path", "cf"}, {"os_user", ""},
-                            {"api_key", ""}, {"reg_host", "registry.test.example"}, {"prog_name", "vyx"}}));
+  EXPECT_EQ(settings, (Json{{"docker_path", "docker"},
+                            {"os_tenant", ""},
+                            {"cf_path", "cf"},
+                            {"os_user", ""},
+                            {"api_key", ""},
+                            {"reg_host", "registry.test.example"},
+                            {"prog_name", "vyx"}}));
 
   // The password reaches the Docker CLI on its standard input only.
   EXPECT_THAT(docker.calls(),
@@ -154,17 +162,29 @@ TEST(InitTest, RefusalsEndInitBeforeAnythingIsStored) {
   Json missingKey = knownReply(sim, w);
   missingKey.erase("user_key");
   const std::vector<Case> cases = {
-      {"no namespace", 401, R"({"code":"AUTH_WITH_NO_NAMESPACE"})", {},
+      {"no namespace",
+       401,
+       R"({"code":"AUTH_WITH_NO_NAMESPACE"})",
+       {},
        std::string(kRetrieving) +
            "FAILED\nThe namespace must be set. Run \"halcyra qc namespace set NAMESPACE\" to set the namespace.\n\n"},
-      {"login expired", 401, "token expired %d", {},
+      {"login expired",
+       401,
+       "token expired %d",
+       {},
        std::string(kRetrieving) +
            "FAILED\nYour login state might have expired. Use \"halcyra login\" to login again.\n\ntoken expired %d\n\n"},
-      {"server error", 500, "boom", {},
+      {"server error",
+       500,
+       "boom",
+       {},
        std::string(kRetrieving) +
            "FAILED\nThe attempt to retrieve client certificates failed.\nUse \"halcyra login\" to log in again, or "
            "try again later.\n\nboom\n\n"},
-      {"reply without key", 201, missingKey.dump(), {},
+      {"reply without key",
+       201,
+       missingKey.dump(),
+       {},
        std::string(kRetrieving) + "FAILED\nThe attempt to get certificates failed. Try again later.\n"},
   };
   for (const Case& c : cases) {
@@ -240,8 +260,7 @@ TEST(InitTest, StorageFailuresEndInitWithTheSystemText) {
 
   // Settings that cannot be created (no file may grow beyond 0 bytes): the store's first save
   // fails, its error ends the command, and nothing is asked of the service.
-  RunResult settings =
-      w.runProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" init", QC_BIN});
+  RunResult settings = w.runProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" init", QC_BIN});
   EXPECT_EQ(settings.status, 1);
   EXPECT_THAT(settings.out, EndsWith("config.json: File too large\n"));
   EXPECT_THAT(refreshRequests(sim), IsEmpty());
@@ -251,9 +270,9 @@ TEST(InitTest, StorageFailuresEndInitWithTheSystemText) {
   w.writeFile(".vyx/certs", "a file where a directory belongs");
   RunResult certs = w.run({"init"});
   EXPECT_EQ(certs.status, 1);
-  EXPECT_THAT(certs.out, EndsWith("Client certificates are being stored in " + w.home() +
-                                  "/.vyx/certs/127.0.0.1...\nFAILED\nmkdir " + w.home() +
-                                  "/.vyx/certs: Not a directory\n"));
+  EXPECT_THAT(certs.out,
+              EndsWith("Client certificates are being stored in " + w.home() +
+                       "/.vyx/certs/127.0.0.1...\nFAILED\nmkdir " + w.home() + "/.vyx/certs: Not a directory\n"));
   EXPECT_THAT(docker.calls(), IsEmpty());
 }
 
@@ -272,9 +291,9 @@ TEST(InitTest, HostFlagWithAPortIsUsedThroughout) {
   EXPECT_FALSE(w.fileExists(".vyx/certs/127.0.0.1"));
   EXPECT_THAT(r.out, HasSubstr(ShellBlock("127.0.0.1:443", dir)));
   EXPECT_THAT(w.readFile(WrapperFile()), HasSubstr(WrapperTail("127.0.0.1:443")));
-  EXPECT_THAT(docker.calls().back(), ElementsAre("--tlsverify", "--tlscacert", dir + "/ca.pem", "--tlscert",
-                                                 dir + "/cert.pem", "--tlskey", dir + "/key.pem", "-H",
-                                                 "127.0.0.1:443"));
+  EXPECT_THAT(docker.calls().back(),
+              ElementsAre("--tlsverify", "--tlscacert", dir + "/ca.pem", "--tlscert", dir + "/cert.pem", "--tlskey",
+                          dir + "/key.pem", "-H", "127.0.0.1:443"));
   std::vector<std::string> paths;
   for (const Json& request : refreshRequests(sim)) paths.push_back(request.value("path", ""));
   EXPECT_THAT(paths, ElementsAre("/v2/tlskey/refresh", "/v3/registry/namespaces"));
@@ -297,15 +316,14 @@ TEST(InitTest, HomeWithBlanksAndQuotesGivesAWorkingWrapper) {
   const std::string dir = ShownPath(CertDir(home, "127.0.0.1"));
   // The POSIX shell gets the directory as one quoted word; the command prompt's "set" takes the
   // rest of its line.
-  const std::string shownDir =
-      WindowsBuild() ? dir : "'" + w.root() + "/it'\\''s my home/.vyx/certs/127.0.0.1'";
+  const std::string shownDir = WindowsBuild() ? dir : "'" + w.root() + "/it'\\''s my home/.vyx/certs/127.0.0.1'";
   EXPECT_THAT(r.out, HasSubstr(ShellBlock("127.0.0.1:8443", shownDir)));
 
   RunResult wrapped = RunWrapper(w, home + "/" + WrapperFile(), {"ps", "-a"});
   EXPECT_EQ(wrapped.status, 0) << wrapped.out << wrapped.err;
-  EXPECT_THAT(docker.calls().back(), ElementsAre("--tlsverify", "--tlscacert=" + dir + "/ca.pem",
-                                                 "--tlscert=" + dir + "/cert.pem", "--tlskey=" + dir + "/key.pem",
-                                                 "-H=127.0.0.1:8443", "ps", "-a"));
+  EXPECT_THAT(docker.calls().back(),
+              ElementsAre("--tlsverify", "--tlscacert=" + dir + "/ca.pem", "--tlscert=" + dir + "/cert.pem",
+                          "--tlskey=" + dir + "/key.pem", "-H=127.0.0.1:8443", "ps", "-a"));
 }
 
 // Whatever the file-creation mask, what init writes is its owner's alone to change: the
@@ -326,10 +344,14 @@ TEST(InitTest, FilesAreTheOwnersWhateverTheMask) {
     for (const std::string& open : {vyx, vyx + "/certs"}) ::chmod(open.c_str(), 0777);
     RunResult r = w.runProgram({"/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" init", QC_BIN});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const std::pair<std::string, mode_t> modes[] = {
-        {vyx, 0700},          {vyx + "/certs", 0700},     {dir, 0700},
-        {dir + "/ca.pem", 0644}, {dir + "/server.pem", 0644}, {dir + "/cert.pem", 0644},
-        {dir + "/key.pem", 0600}, {vyx + "/qel-containers.sh", 0755}};
+    const std::pair<std::string, mode_t> modes[] = {{vyx, 0700},
+                                                    {vyx + "/certs", 0700},
+                                                    {dir, 0700},
+                                                    {dir + "/ca.pem", 0644},
+                                                    {dir + "/server.pem", 0644},
+                                                    {dir + "/cert.pem", 0644},
+                                                    {dir + "/key.pem", 0600},
+                                                    {vyx + "/qel-containers.sh", 0755}};
     for (const auto& [path, mode] : modes) EXPECT_EQ(modeOf(path), mode) << path;
     // Nothing the plug-in wrote, settings included, may be changed by group or others.
     for (const std::string& top : {vyx, w.home() + "/.halcyra"}) {
@@ -356,12 +378,14 @@ TEST(InitTest, UnusableCertificateSetKeepsTheStoredOne) {
     std::string value;
     std::string problem;
   } cases[] = {
-      {"user_key", other["user_key"].get<std::string>(), "the private key (user_key) does not belong to the client certificate (user_cert)"},
+      {"user_key", other["user_key"].get<std::string>(),
+       "the private key (user_key) does not belong to the client certificate (user_cert)"},
       {"user_cert", "not a certificate", "the client certificate (user_cert) is not a PEM certificate"},
       {"user_key", "-----BEGIN PRIVATE KEY-----\nbm90IGEga2V5\n-----END PRIVATE KEY-----\n",
        "the private key (user_key) is not an unencrypted PEM private key"},
       {"ca_cert", "not a certificate", "the CA certificate (ca_cert) is not a PEM certificate"},
-      {"ca_cert", other["user_cert"].get<std::string>(), "the client certificate (user_cert) is not signed by the CA certificate (ca_cert): "},
+      {"ca_cert", other["user_cert"].get<std::string>(),
+       "the client certificate (user_cert) is not signed by the CA certificate (ca_cert): "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);

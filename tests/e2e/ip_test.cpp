@@ -119,8 +119,7 @@ TEST_F(IpCommands, LoginProblemAndOtherStatusesFailTheCommand) {
                   {{"ip", "request"}, "POST", "/v3/containers/floating-ips/request"},
                   {{"ip", "release", "10.0.0.9"}, "POST", "/v3/containers/floating-ips/10.0.0.9/release"},
                   {{"ip", "bind", "10.0.0.9", "web-1"}, "POST", "/v3/containers/web-1/floating-ips/10.0.0.9/bind"},
-                  {{"ip", "unbind", "10.0.0.9", "web-1"}, "POST",
-                   "/v3/containers/web-1/floating-ips/10.0.0.9/unbind"}},
+                  {{"ip", "unbind", "10.0.0.9", "web-1"}, "POST", "/v3/containers/web-1/floating-ips/10.0.0.9/unbind"}},
                  {401, 503});
   // A success code other than the command's own is a failure too: release expects 204.
   answer("POST", "/v3/containers/floating-ips/10.0.0.9/release", 200, kOddBody);

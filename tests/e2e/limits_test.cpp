@@ -161,11 +161,11 @@ TEST_F(CostlyReplies, ALargeReplyOfRealGroupsIsListedWhole) {
   std::string body = "[";
   for (int i = 0; i < kGroups; ++i) {
     const std::string n = std::to_string(i);
-    body += (i ? "," : "") + ("{\"Id\":\"5f0c1d2e-7a8b-4c9d-8e1f-" + std::string(12 - n.size(), '0') + n +
-                               "\",\"Name\":\"group-" + n +
-                               "\",\"Status\":\"CREATE_COMPLETE\",\"Creation_time\":\"2024-05-01T10:00:00Z\","
-                               "\"Updated_time\":\"2024-05-02T11:30:00Z\",\"Port\":8080,\"Routes\":\"group-" +
-                               n + ".apps.example.net\",\"Memory\":256,\"Autorecovery\":\"true\"}");
+    body += (i ? "," : "") +
+            ("{\"Id\":\"5f0c1d2e-7a8b-4c9d-8e1f-" + std::string(12 - n.size(), '0') + n + "\",\"Name\":\"group-" + n +
+             "\",\"Status\":\"CREATE_COMPLETE\",\"Creation_time\":\"2024-05-01T10:00:00Z\","
+             "\"Updated_time\":\"2024-05-02T11:30:00Z\",\"Port\":8080,\"Routes\":\"group-" +
+             n + ".apps.example.net\",\"Memory\":256,\"Autorecovery\":\"true\"}");
   }
   body += "]";
   auto server = serve(okReply(body));

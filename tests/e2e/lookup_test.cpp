@@ -126,7 +126,8 @@ TEST_F(Lookups, EveryAddressOfTheServiceIsTriedWithinTheConnectLimit) {
   ASSERT_EQ(order.out.rfind("127.0.0.2 ", 0), 0u) << order.out << order.err << " status " << order.status;
   world.loginCf("https://api.sim.local");
   storeSetFor("containers-api.sim.local");
-  RunResult r = runWith(etc, {QC_BIN, "volume", "list"}, {{"QC_TEST_TIME_LIMITS", "connect=4000,handshake=1000"}}).first;
+  RunResult r =
+      runWith(etc, {QC_BIN, "volume", "list"}, {{"QC_TEST_TIME_LIMITS", "connect=4000,handshake=1000"}}).first;
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(takeRequests().size(), 1u) << "the request never reached the second address";
 }

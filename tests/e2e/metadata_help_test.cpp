@@ -135,7 +135,8 @@ TEST_F(MetadataAndHelp, MetadataRequestWritesTheCompactRecordAlone) {
   const std::string expected =
       "{\"Name\":\"Qel-Containers\",\"Version\":{\"Major\":" + std::to_string(qc::settings::kVersionMajor) +
       ",\"Minor\":" + std::to_string(qc::settings::kVersionMinor) +
-      ",\"Build\":" + std::to_string(qc::settings::kVersionBuild) + "},"
+      ",\"Build\":" + std::to_string(qc::settings::kVersionBuild) +
+      "},"
       "\"MinCliVersion\":{\"Major\":0,\"Minor\":0,\"Build\":1},"
       "\"Namespaces\":[{\"Name\":\"qc\",\"Description\":\"Manage containers on Halcyra\"}],"
       "\"Commands\":[" +

@@ -37,7 +37,11 @@ TEST_F(NamespaceCommands, PrintsTheReplyMemberNotTheTypedWord) {
     std::string body, out;
   };
   const std::vector<Case> cases = {
-      {{"namespace", "set", "typed"}, "PUT", "/v3/registry/namespaces/typed", 201, R"({"namespace":"granted"})",
+      {{"namespace", "set", "typed"},
+       "PUT",
+       "/v3/registry/namespaces/typed",
+       201,
+       R"({"namespace":"granted"})",
        "granted\n"},
       {{"namespace", "get"}, "GET", "/v3/registry/namespaces", 200, R"({"namespace":"n","other":{"x":1}})", "n\n"},
       // Missing, not a string, or not JSON: an empty line, no failure.

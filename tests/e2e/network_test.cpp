@@ -100,11 +100,20 @@ TEST_F(NetworkWorld, EachCommandsRequestGoesOverTheConnectionOpenedAheadForIt) {
   // One request each, whatever the answer: a connection opened for a request the command
   // does not send would show as a second handshake.
   const Args commands[] = {
-      {"volume", "list"},         {"volume", "inspect", "v 1"},  {"volume", "create", "v1"},
-      {"volume", "rm", "v1"},     {"ip", "list"},                {"ip", "request"},
-      {"ip", "release", "10.0.0.9"}, {"ip", "bind", "10.0.0.9", "c1"}, {"ip", "unbind", "10.0.0.9", "c1"},
-      {"namespace", "get"},       {"namespace", "set", "team_x"}, {"group", "list"},
-      {"group", "inspect", "g/1"}, {"group", "instances", "g"},
+      {"volume", "list"},
+      {"volume", "inspect", "v 1"},
+      {"volume", "create", "v1"},
+      {"volume", "rm", "v1"},
+      {"ip", "list"},
+      {"ip", "request"},
+      {"ip", "release", "10.0.0.9"},
+      {"ip", "bind", "10.0.0.9", "c1"},
+      {"ip", "unbind", "10.0.0.9", "c1"},
+      {"namespace", "get"},
+      {"namespace", "set", "team_x"},
+      {"group", "list"},
+      {"group", "inspect", "g/1"},
+      {"group", "instances", "g"},
   };
   for (const Args& args : commands) {
     SCOPED_TRACE(joined(args));
@@ -152,8 +161,8 @@ TEST_F(NetworkWorld, FailuresKeepTheirOrderWithConnectionsOpenedAhead) {
     std::string withCurrentCf;  // the output once the version check passes
   } cases[] = {
       {"no certificate set", [&] { std::filesystem::remove_all(world.home() + "/" + certDir); }, kKeyPairFailure},
-      {"a key of another pair",
-       [&] { world.writeFile(certDir + "/key.pem", world.readFile(sim->clientCerts().key)); }, kKeyPairFailure},
+      {"a key of another pair", [&] { world.writeFile(certDir + "/key.pem", world.readFile(sim->clientCerts().key)); },
+       kKeyPairFailure},
       {"not logged in", [&] { world.loginCf("https://127.0.0.1", ""); },
        "Not logged in. Use 'halcyra login' to log in.\n\n"},
   };
@@ -202,9 +211,10 @@ TEST_F(NetworkWorld, InfosRequestsTravelWhileTheVersionFileIsFetchedYetTheNotice
                   "  n=$(PATH=/usr/local/bin:/usr/bin:/bin curl -s http://127.0.0.1:8444/admin/requests | "
                   "grep -o '\"path\"' | wc -l)\n"
                   "  [ \"$n\" -ge 4 ] && { echo " +
-                      newerBuild + "; exit 0; }\n"
-                  "  sleep 0.05\n"
-                  "done\n");
+                      newerBuild +
+                      "; exit 0; }\n"
+                      "  sleep 0.05\n"
+                      "done\n");
   sim->admin("POST", "/admin/spaces/space-guid", R"({"namespace": "team_blue"})");
   takeAllRequests();
   RunResult r = world.run({"info"});
@@ -245,7 +255,9 @@ TEST_F(NetworkWorld, EachTimeLimitEndsTheCommandWithWhatTimedOutAndWhere) {
        },
        "FAILED\nGET https://127.0.0.2:8443/v3/volumes/json: connecting to 127.0.0.2:8443 timed out after 300 ms\n"},
       {"handshake",
-       [&] { sim->admin("POST", "/admin/faults", R"({"stage": "handshake", "port": "api", "delay_ms": 3000, "count": 1})"); },
+       [&] {
+         sim->admin("POST", "/admin/faults", R"({"stage": "handshake", "port": "api", "delay_ms": 3000, "count": 1})");
+       },
        "FAILED\nGET https://127.0.0.1:8443/v3/volumes/json: the TLS handshake with 127.0.0.1:8443 timed out after "
        "300 ms\n"},
       {"stall",

@@ -51,19 +51,19 @@ TEST_F(OutputOrder, TraceLinesStandBetweenTheLinesAroundThem) {
   RunResult r = runJoined({"init"}, {{"HALCYRA_TRACE", "true"}});
   expectOrderlyEnd(r);
   ASSERT_EQ(r.status, 0) << r.out;
-  expectInOrder(r.out, {"Client certificates are being retrieved", "Url [https://127.0.0.1/v2/tlskey/refresh]",
-                        "Response Status [201", "OK\nClient certificates were retrieved.",
-                        "Your container was authenticated with the Qel Containers registry.\n",
-                        "Url [https://127.0.0.1:8443/v3/registry/namespaces]", "Response Status [200",
-                        "Your private Halcyra repository is URL: registry.sim.local/team\n", "reg_host [",
-                        "export DOCKER_HOST"});
+  expectInOrder(
+      r.out, {"Client certificates are being retrieved", "Url [https://127.0.0.1/v2/tlskey/refresh]",
+              "Response Status [201", "OK\nClient certificates were retrieved.",
+              "Your container was authenticated with the Qel Containers registry.\n",
+              "Url [https://127.0.0.1:8443/v3/registry/namespaces]", "Response Status [200",
+              "Your private Halcyra repository is URL: registry.sim.local/team\n", "reg_host [", "export DOCKER_HOST"});
 }
 
 // A failure after part of the output: the lines printed, the trace of the failed request, then
 // "FAILED" and the reason, nothing lost and nothing moved.
 TEST_F(OutputOrder, AFailureAfterPartialOutputKeepsTheOrder) {
-  json fault = {{"port", "refresh"}, {"path", "/v2/tlskey/refresh"}, {"status", 500},
-                {"body", "refresh is down"}, {"count", 1}};
+  json fault = {
+      {"port", "refresh"}, {"path", "/v2/tlskey/refresh"}, {"status", 500}, {"body", "refresh is down"}, {"count", 1}};
   sim->admin("POST", "/admin/faults", fault.dump());
   RunResult r = runJoined({"init"}, {{"HALCYRA_TRACE", "true"}});
   expectOrderlyEnd(r);
@@ -92,8 +92,10 @@ TEST_F(OutputOrder, LogsAppearAsTheyArrive) {
   for (int i = 0; log.size() < 200000; ++i) log += "log line " + std::to_string(i) + "\n";
   sim->admin("POST", "/admin/spaces/space-guid", json({{"logs", {{container, {{"stdout", log}}}}}}).dump());
   constexpr long kPauseMs = 3000;
-  json fault = {{"port", "api"},       {"path", "/v3/containers/" + container + "/logs"},
-                {"pause_at", 1000},    {"pause_ms", kPauseMs},
+  json fault = {{"port", "api"},
+                {"path", "/v3/containers/" + container + "/logs"},
+                {"pause_at", 1000},
+                {"pause_ms", kPauseMs},
                 {"count", 1}};
   sim->admin("POST", "/admin/faults", fault.dump());
 

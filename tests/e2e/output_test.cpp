@@ -32,9 +32,8 @@ TEST_F(UnwritableOutput, EndsTheCommandWithTheReasonOnStandardError) {
   sim->admin("POST", "/admin/spaces/space-guid", R"({"volumes": ["v1", "v2"]})");
   sim->admin("DELETE", "/admin/requests");
   const auto before = snapshot(world.home());
-  const Args commands[] = {{"init"},          {"volume", "list"}, {"group", "list"},   {"namespace", "get"},
-                           {"info"},          {"help"},           {"volume", "rm", "none"}, {"volume"},
-                           {"SendMetadata"}};
+  const Args commands[] = {{"init"}, {"volume", "list"},       {"group", "list"}, {"namespace", "get"}, {"info"},
+                           {"help"}, {"volume", "rm", "none"}, {"volume"},        {"SendMetadata"}};
   for (const Args& args : commands) {
     SCOPED_TRACE(joined(args));
     RunResult r = runIntoFullDisk(args);

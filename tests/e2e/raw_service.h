@@ -18,8 +18,7 @@ class RawServiceWorld : public InitialisedWorld {
   void SetUp() override {
     InitialisedWorld::SetUp();
     if (HasFatalFailure()) return;
-    serverCert = {world.readFile(sim->stateDir() + "/server-key.pem"),
-                  world.readFile(sim->stateDir() + "/server.pem")};
+    serverCert = {world.readFile(sim->stateDir() + "/server-key.pem"), world.readFile(sim->stateDir() + "/server.pem")};
     caFile = sim->caFile();
     ca = world.readFile(caFile);
     sim.reset();  // its ports are free from here on

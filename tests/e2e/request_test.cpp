@@ -66,9 +66,9 @@ TEST(RequestTest, SendsTokenAndSpaceWithTheClientCertificateAndKeepsThemOutOfThe
   EXPECT_EQ(requests[0].value("target", ""), "/v3/containers/floating-ips?all=true");
   EXPECT_EQ(header(requests[0], "X-Auth-Token"), "test-token");
   EXPECT_EQ(header(requests[0], "X-Auth-Project-Id"), "space-guid");
-  EXPECT_THAT(r.err, AllOf(HasSubstr("Cert:  [Load cert in " + ShownPath(env.dir) + "]"), HasSubstr("Url [" + std::string(kIpList)),
-                           HasSubstr("Response Status [200 OK]"), HasSubstr("X-Auth-Token:[[PRIVATE DATA HIDDEN]]"),
-                           Not(HasSubstr("test-token"))));
+  EXPECT_THAT(r.err, AllOf(HasSubstr("Cert:  [Load cert in " + ShownPath(env.dir) + "]"),
+                           HasSubstr("Url [" + std::string(kIpList)), HasSubstr("Response Status [200 OK]"),
+                           HasSubstr("X-Auth-Token:[[PRIVATE DATA HIDDEN]]"), Not(HasSubstr("test-token"))));
 }
 
 TEST(RequestTest, UnusableStoredSetFailsBeforeAnythingIsSent) {
@@ -135,18 +135,32 @@ TEST(RequestTest, ControlCharactersInHeaderValuesSendNothing) {
     Args args;
     std::string out;
   } cases[] = {
-      {"space", "bearer test-token", "space-guid\r\nX-Injected: via-space", {"volume", "list"},
+      {"space",
+       "bearer test-token",
+       "space-guid\r\nX-Injected: via-space",
+       {"volume", "list"},
        "FAILED\nThe request to \"https://127.0.0.1:8443/v3/volumes/json" + refused +
            "\"X-Auth-Project-Id\" holds a control character.\n"},
-      {"token", "bearer test-token\r\nX-Injected: via-token", "space-guid", {"volume", "list"},
+      {"token",
+       "bearer test-token\r\nX-Injected: via-token",
+       "space-guid",
+       {"volume", "list"},
        "FAILED\nThe request to \"https://127.0.0.1:8443/v3/volumes/json" + refused +
            "\"X-Auth-Token\" holds a control character.\n"},
-      {"space, refresh", "bearer test-token", "space-guid\nX-Injected: via-space", {"init"},
+      {"space, refresh",
+       "bearer test-token",
+       "space-guid\nX-Injected: via-space",
+       {"init"},
        "Client certificates are being retrieved from Qel Containers...\nFAILED\nThe request to "
-       "\"https://127.0.0.1/v2/tlskey/refresh" + refused + "\"X-Auth-Project-Id\" holds a control character.\n"},
-      {"token, refresh", "bearer test-token\x7f", "space-guid", {"init"},
+       "\"https://127.0.0.1/v2/tlskey/refresh" +
+           refused + "\"X-Auth-Project-Id\" holds a control character.\n"},
+      {"token, refresh",
+       "bearer test-token\x7f",
+       "space-guid",
+       {"init"},
        "Client certificates are being retrieved from Qel Containers...\nFAILED\nThe request to "
-       "\"https://127.0.0.1/v2/tlskey/refresh" + refused + "\"X-Auth-Token\" holds a control character.\n"},
+       "\"https://127.0.0.1/v2/tlskey/refresh" +
+           refused + "\"X-Auth-Token\" holds a control character.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,8 +192,9 @@ TEST(RequestTest, NamesThatAreNoPathSegmentSendNothing) {
   for (const Args& args : cases) {
     SCOPED_TRACE(joined(args));
     RunResult r = env.w.run(args);
-    EXPECT_THAT(r.out, ::testing::EndsWith("FAILED\nThe name \"" + std::string(args.back() == "1.2.3.4" ? ".." : args.back()) +
-                                               "\" cannot be used: a name must not be empty, \".\" or \"..\".\n"));
+    EXPECT_THAT(r.out,
+                ::testing::EndsWith("FAILED\nThe name \"" + std::string(args.back() == "1.2.3.4" ? ".." : args.back()) +
+                                    "\" cannot be used: a name must not be empty, \".\" or \"..\".\n"));
     EXPECT_EQ(r.status, 1);
   }
   EXPECT_THAT(apiRequests(env.sim), IsEmpty());

@@ -45,10 +45,30 @@ class ServiceWorld : public InitialisedWorld {
   std::string makeContainer(const std::string& group) {
     Sim::ClientCerts certs = sim->clientCerts();
     json body = {{"Name", group}, {"Image", "registry.sim.local/ns/app"}, {"NumberInstances", {{"Desired", "1"}}}};
-    RunResult r = world.runProgram({"/usr/bin/curl", "-sS", "--noproxy", "*", "--cacert", certs.ca, "--cert",
-                                    certs.cert, "--key", certs.key, "-o", "/dev/null", "-w", "%{http_code}", "-X",
-                                    "POST", "-H", "Content-Type: application/json", "-H", "X-Auth-Token: test-token",
-                                    "-H", "X-Auth-Project-Id: space-guid", "-d", body.dump(),
+    RunResult r = world.runProgram({"/usr/bin/curl",
+                                    "-sS",
+                                    "--noproxy",
+                                    "*",
+                                    "--cacert",
+                                    certs.ca,
+                                    "--cert",
+                                    certs.cert,
+                                    "--key",
+                                    certs.key,
+                                    "-o",
+                                    "/dev/null",
+                                    "-w",
+                                    "%{http_code}",
+                                    "-X",
+                                    "POST",
+                                    "-H",
+                                    "Content-Type: application/json",
+                                    "-H",
+                                    "X-Auth-Token: test-token",
+                                    "-H",
+                                    "X-Auth-Project-Id: space-guid",
+                                    "-d",
+                                    body.dump(),
                                     "https://127.0.0.1:8443/v3/containers/groups"});
     EXPECT_EQ(r.out, "201") << r.err;
     takeRequests();

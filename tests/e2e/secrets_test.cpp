@@ -86,7 +86,8 @@ TEST_F(Secrets, NeverLeaveTheirPlace) {
   step({"ps"});
   // The same with the trace on standard error.
   step({"init"}, {{"HALCYRA_TRACE", "true"}});
-  step({"group", "create", "--name", "g2", "--bind", "app2", "ns/app"}, {{"API_KEY", kApiKey}, {"HALCYRA_TRACE", "true"}});
+  step({"group", "create", "--name", "g2", "--bind", "app2", "ns/app"},
+       {{"API_KEY", kApiKey}, {"HALCYRA_TRACE", "true"}});
   // And with the verbose switch.
   step({"group", "-v", "create", "--name", "g3", "--bind", "app3", "ns/app"}, {{"API_KEY", kApiKey}});
   ASSERT_EQ(keys.size(), 2u);
@@ -107,8 +108,7 @@ TEST_F(Secrets, NeverLeaveTheirPlace) {
   const std::string setKey =
       fs::is_symlink(linked) ? ".vyx/certs/" + fs::read_symlink(linked).string() + "/key.pem" : kCertDir + "/key.pem";
   for (const auto& [path, content] : snapshot(world.home()))
-    if (path != kCertDir + "/key.pem" && path != setKey)
-      places.push_back({"HOME/" + path, content});
+    if (path != kCertDir + "/key.pem" && path != setKey) places.push_back({"HOME/" + path, content});
   for (const auto& [what, secret] : secrets)
     for (const auto& [place, text] : places) EXPECT_FALSE(contains(text, secret)) << what << " found in " << place;
 

@@ -37,8 +37,7 @@ class InitialisedWorld : public testing::Test {
 
   // API requests with `method` to `path` are answered with `status` and `body`, `count` times
   // (0: until cleared).
-  void answer(const std::string& method, const std::string& path, int status, const std::string& body,
-              int count = 1) {
+  void answer(const std::string& method, const std::string& path, int status, const std::string& body, int count = 1) {
     json fault = {{"port", "api"},    {"method", method}, {"path", path},
                   {"status", status}, {"body", body},     {"count", count}};
     sim->admin("POST", "/admin/faults", fault.dump());

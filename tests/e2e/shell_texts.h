@@ -14,14 +14,15 @@ namespace e2e {
 inline std::string ShellBlock(const std::string& hostPort, const std::string& dir) {
   if (!WindowsBuild())
     return "\nIf you are using a POSIX shell (sh, bash, zsh), copy and paste the following commands:\n\n"
-           " \texport DOCKER_HOST=tcp://" + hostPort + "\n \texport DOCKER_CERT_PATH=" + dir +
-           "\n \texport DOCKER_TLS_VERIFY=1\n";
+           " \texport DOCKER_HOST=tcp://" +
+           hostPort + "\n \texport DOCKER_CERT_PATH=" + dir + "\n \texport DOCKER_TLS_VERIFY=1\n";
   return "\nIf you are using a Windows command prompt (cmd.exe), copy and paste the following commands:\n\n"
-         " \tset DOCKER_HOST=tcp://" + hostPort + "\n \tset DOCKER_CERT_PATH=" + dir +
+         " \tset DOCKER_HOST=tcp://" +
+         hostPort + "\n \tset DOCKER_CERT_PATH=" + dir +
          "\n \tset DOCKER_TLS_VERIFY=1\n"
          "\nIf you are using Windows PowerShell, copy and paste the following commands:\n\n"
-         " \t$Env:DOCKER_HOST=\"tcp://" + hostPort + "\"\n \t$Env:DOCKER_CERT_PATH=\"" + dir +
-         "\"\n \t$Env:DOCKER_TLS_VERIFY=\"1\"\n";
+         " \t$Env:DOCKER_HOST=\"tcp://" +
+         hostPort + "\"\n \t$Env:DOCKER_CERT_PATH=\"" + dir + "\"\n \t$Env:DOCKER_TLS_VERIFY=\"1\"\n";
 }
 
 // The wrapper script, relative to HOME.

@@ -43,8 +43,8 @@ HttpReply HttpLoopback(int port, const std::string& method, const std::string& p
     throw e;
   }
   std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                    "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\n\r\n" + body;
+                    "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                    body;
   for (size_t sent = 0; sent < req.size();) {
     ssize_t w = ::send(fd, req.data() + sent, req.size() - sent, MSG_NOSIGNAL);
     if (w <= 0) {

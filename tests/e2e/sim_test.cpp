@@ -26,7 +26,8 @@ struct Http {
 // One request with the real curl. `certs` null: no client certificate is presented.
 Http curl(World& w, const std::string& method, const std::string& url, const Sim::ClientCerts* certs,
           const std::vector<std::string>& headers = {}, const std::string& body = "", const std::string& ca = "") {
-  std::vector<std::string> argv{"/usr/bin/curl", "-s", "-X", method, "-o", "-", "-w", "\n%{http_code}", "--noproxy", "*"};
+  std::vector<std::string> argv{"/usr/bin/curl",  "-s",        "-X", method, "-o", "-", "-w",
+                                "\n%{http_code}", "--noproxy", "*"};
   argv.insert(argv.end(), {"--cacert", ca.empty() && certs ? certs->ca : ca});
   if (certs) argv.insert(argv.end(), {"--cert", certs->cert, "--key", certs->key});
   for (const auto& h : headers) argv.insert(argv.end(), {"-H", h});
@@ -147,9 +148,10 @@ TEST_F(SimTest, APrivilegedPortSaysWhyAndWhatToDo) {
                                   "--state-dir", stateDir + "/state", "--api-port", "18443", "--admin-port", "0"});
   std::filesystem::remove_all(stateDir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("qc-sim: cannot listen on 127.0.0.1:443: Permission denied.\nA normal user may not take port 443 "
-                       "here. Run qc-sim-shell"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("qc-sim: cannot listen on 127.0.0.1:443: Permission denied.\nA normal user may not take port 443 "
+                 "here. Run qc-sim-shell"),
+      std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("run qc-sim as root, or choose another port with --refresh-port."), std::string::npos) << r.err;
 }
@@ -176,8 +178,8 @@ TEST_F(SimTest, AWrongOptionIsOneLineAndTheUsageLine) {
 TEST_F(SimTest, VersionIsThePlugInsAndStartsNothing) {
   json metadata = json::parse(world.run({"SendMetadata"}).out);
   const json& v = metadata["Version"];
-  const std::string pluginVersion = std::to_string(v["Major"].get<int>()) + "." + std::to_string(v["Minor"].get<int>()) +
-                                    "." + std::to_string(v["Build"].get<int>());
+  const std::string pluginVersion = std::to_string(v["Major"].get<int>()) + "." +
+                                    std::to_string(v["Minor"].get<int>()) + "." + std::to_string(v["Build"].get<int>());
   // No state directory is made and no port taken: a version answer works beside a running simulator.
   Sim sim(world);
   const std::string stateDir = world.root() + "/version-state";
@@ -209,7 +211,8 @@ TEST_F(SimTest, RefreshChecksTokenAndSpace) {
 
 TEST_F(SimTest, RefreshIssuesAClientCertificateTheApiAccepts) {
   Sim sim(world);
-  Http r = curl(world, "PUT", kRefresh, nullptr, {"X-Auth-Token: t", "X-Auth-Project-Id: space-guid"}, "", sim.caFile());
+  Http r =
+      curl(world, "PUT", kRefresh, nullptr, {"X-Auth-Token: t", "X-Auth-Project-Id: space-guid"}, "", sim.caFile());
   ASSERT_EQ(r.code, 201) << r.body;
   json set = json::parse(r.body);
   EXPECT_EQ(set["reg_host"], "registry.sim.local");
@@ -267,7 +270,8 @@ TEST_F(SimTest, InitThroughTheHarnessLeavesACertificateSetTheApiAccepts) {
 TEST_F(SimTest, GroupLifecycleKeepsInstancesAddressesAndUsageConsistent) {
   Sim sim(world);
   auto certs = sim.clientCerts();
-  std::string group = R"({"Autorecovery":"false","Cmd":["run"],"CpuShares":1024,"Env":null,"Image":"registry.sim.local/ns/app",
+  std::string group =
+      R"({"Autorecovery":"false","Cmd":["run"],"CpuShares":1024,"Env":null,"Image":"registry.sim.local/ns/app",
     "Memory":256,"Name":"web","NumberCpus":4,"NumberInstances":{"Desired":"3","Max":"4","Min":"1"},"Port":8080,
     "Route":{"domain":"example.test","host":"www"},"Volumes":null,"WorkingDir":""})";
   Http created = curl(world, "POST", kApi + "/v3/containers/groups", &certs, {}, group);
@@ -284,9 +288,12 @@ TEST_F(SimTest, GroupLifecycleKeepsInstancesAddressesAndUsageConsistent) {
 
   Http ip = curl(world, "POST", kApi + "/v3/containers/floating-ips/request", &certs, kAuth);
   ASSERT_EQ(ip.code, 200);
-  EXPECT_EQ(curl(world, "POST", kApi + "/v3/containers/" + firstId + "/floating-ips/" + ip.body + "/bind", &certs, kAuth).code,
-            204);
-  EXPECT_EQ(curl(world, "POST", kApi + "/v3/containers/web-2/floating-ips/" + ip.body + "/bind", &certs, kAuth).code, 409);
+  EXPECT_EQ(
+      curl(world, "POST", kApi + "/v3/containers/" + firstId + "/floating-ips/" + ip.body + "/bind", &certs, kAuth)
+          .code,
+      204);
+  EXPECT_EQ(curl(world, "POST", kApi + "/v3/containers/web-2/floating-ips/" + ip.body + "/bind", &certs, kAuth).code,
+            409);
   json ips = json::parse(curl(world, "GET", kApi + "/v3/containers/floating-ips?all=true", &certs, kAuth).body);
   ASSERT_EQ(ips.size(), 1u);
   EXPECT_EQ(ips[0]["Bindings"]["ContainerId"], firstId);
@@ -296,17 +303,23 @@ TEST_F(SimTest, GroupLifecycleKeepsInstancesAddressesAndUsageConsistent) {
   EXPECT_EQ(usage["Usage"]["memory_MB"], 768);
   EXPECT_EQ(usage["Usage"]["floating_ips"], 1);
 
-  EXPECT_EQ(curl(world, "PATCH", kApi + "/v3/containers/groups/web", &certs, kAuth, R"({"NumberInstances":{"Desired":"1"}})").code,
-            204);
+  EXPECT_EQ(
+      curl(world, "PATCH", kApi + "/v3/containers/groups/web", &certs, kAuth, R"({"NumberInstances":{"Desired":"1"}})")
+          .code,
+      204);
   EXPECT_EQ(json::parse(curl(world, "GET", kApi + "/v3/containers/json?group=web", &certs, kAuth).body).size(), 1u);
-  EXPECT_EQ(curl(world, "PATCH", kApi + "/v3/containers/groups/web", &certs, kAuth, R"({"NumberInstances":{"Min":"abc"}})").code,
-            400);
+  EXPECT_EQ(
+      curl(world, "PATCH", kApi + "/v3/containers/groups/web", &certs, kAuth, R"({"NumberInstances":{"Min":"abc"}})")
+          .code,
+      400);
 
   EXPECT_EQ(curl(world, "POST", kApi + "/v3/containers/groups/web/unmaproute", &certs, {},
-                 R"({"domain":"example.test","host":"www"})").code,
+                 R"({"domain":"example.test","host":"www"})")
+                .code,
             200);
   EXPECT_EQ(curl(world, "POST", kApi + "/v3/containers/groups/web/maproute", &certs, {},
-                 R"({"domain":"example.test","host":"api"})").code,
+                 R"({"domain":"example.test","host":"api"})")
+                .code,
             201);
   EXPECT_EQ(json::parse(curl(world, "GET", kApi + "/v3/containers/groups/web", &certs, kAuth).body)["Routes"],
             "api.example.test");
@@ -374,7 +387,8 @@ TEST_F(SimTest, LogsMessagesAndTheRequestRecordComeFromAdminSeeding) {
   Sim sim(world);
   auto certs = sim.clientCerts();
   ASSERT_EQ(curl(world, "POST", kApi + "/v3/containers/groups", &certs, {},
-                 R"({"Name":"g","Image":"ubuntu","Memory":64,"NumberInstances":{"Desired":"1"}})").code,
+                 R"({"Name":"g","Image":"ubuntu","Memory":64,"NumberInstances":{"Desired":"1"}})")
+                .code,
             201);
   sim.admin("POST", "/admin/spaces/space-guid", R"({"logs":{"g-1":{"stdout":"out line\n","stderr":"err line\n"}}})");
   EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/g-1/logs", &certs, kAuth).body, "out line\n");
@@ -405,7 +419,8 @@ TEST_F(SimTest, GeneratedLogsAreNumberedLinesCutToTheirSize) {
   Sim sim(world);
   auto certs = sim.clientCerts();
   ASSERT_EQ(curl(world, "POST", kApi + "/v3/containers/groups", &certs, {},
-                 R"({"Name":"g","Image":"ubuntu","Memory":64,"NumberInstances":{"Desired":"1"}})").code,
+                 R"({"Name":"g","Image":"ubuntu","Memory":64,"NumberInstances":{"Desired":"1"}})")
+                .code,
             201);
   const auto expected = [](size_t size) {
     std::string text;
@@ -419,8 +434,7 @@ TEST_F(SimTest, GeneratedLogsAreNumberedLinesCutToTheirSize) {
   };
   for (size_t size : {size_t{1}, size_t{300}, size_t{1024 * 1024 + 4097}}) {
     SCOPED_TRACE(size);
-    sim.admin("POST", "/admin/spaces/space-guid",
-              json({{"logs", {{"g-1", {{"stdout_bytes", size}}}}}}).dump());
+    sim.admin("POST", "/admin/spaces/space-guid", json({{"logs", {{"g-1", {{"stdout_bytes", size}}}}}}).dump());
     const Http reply = curl(world, "GET", kApi + "/v3/containers/g-1/logs", &certs, kAuth);
     EXPECT_EQ(reply.code, 200);
     EXPECT_EQ(reply.body.size(), size);
@@ -453,10 +467,8 @@ TEST_F(SimTest, FaultsReplaceCutOrDropAnswersAndAreCounted) {
     sim.admin("DELETE", "/admin/faults");
     sim.admin("POST", "/admin/faults", c.fault);
     Http r = curl(world, "GET", usage, &certs);
-    if (c.curlExit)
-      EXPECT_EQ(r.curlExit, c.curlExit) << c.fault;
-    else
-      EXPECT_NE(r.curlExit, 0) << c.fault;
+    if (c.curlExit) EXPECT_EQ(r.curlExit, c.curlExit) << c.fault;
+    else EXPECT_NE(r.curlExit, 0) << c.fault;
   }
   sim.admin("DELETE", "/admin/faults");
   EXPECT_EQ(curl(world, "GET", usage, &certs).code, 200);
@@ -476,12 +488,18 @@ TEST_F(SimTest, DockerCliListsTheSpacesContainersAndImages) {
     GTEST_SKIP() << "no Docker CLI installed";
   Sim sim(world);
   auto certs = sim.clientCerts();
-  ASSERT_EQ(curl(world, "POST", kApi + "/v3/containers/groups", &certs, {},
-                 R"({"Name":"dock","Image":"registry.sim.local/ns/web","Memory":128,"NumberInstances":{"Desired":"2"}})").code,
-            201);
+  ASSERT_EQ(
+      curl(world, "POST", kApi + "/v3/containers/groups", &certs, {},
+           R"({"Name":"dock","Image":"registry.sim.local/ns/web","Memory":128,"NumberInstances":{"Desired":"2"}})")
+          .code,
+      201);
   std::string docker = ::access("/usr/local/bin/docker", X_OK) == 0 ? "/usr/local/bin/docker" : "/usr/bin/docker";
-  std::vector<std::string> base{docker,  "--tlsverify", "--tlscacert=" + certs.ca, "--tlscert=" + certs.cert,
-                                "--tlskey=" + certs.key, "-H=127.0.0.1:8443"};
+  std::vector<std::string> base{docker,
+                                "--tlsverify",
+                                "--tlscacert=" + certs.ca,
+                                "--tlscert=" + certs.cert,
+                                "--tlskey=" + certs.key,
+                                "-H=127.0.0.1:8443"};
   auto run = [&](std::vector<std::string> args) {
     std::vector<std::string> argv = base;
     argv.insert(argv.end(), args.begin(), args.end());

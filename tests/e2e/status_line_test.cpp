@@ -13,8 +13,8 @@ namespace {
 class StatusLine : public RawServiceWorld {};
 
 std::string reply(const std::string& statusLine, const std::string& body) {
-  return "HTTP/1.1 " + statusLine + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  return "HTTP/1.1 " + statusLine + "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
 }
 
 TEST_F(StatusLine, ReasonPhraseNamingAnotherCodeChangesNothing) {
@@ -32,7 +32,9 @@ TEST_F(StatusLine, ReasonPhraseNamingAnotherCodeChangesNothing) {
       {{"logs", "web-1"}, "500 Internal 200 error", 8443, bodyFailure},
       {{"volume", "rm", "data"}, "404 Not Found 204", 8443, bodyFailure},
       {{"volume", "list"}, "500 Server 401", 8443, bodyFailure},
-      {{"init"}, "500 Server 201 error", 443,
+      {{"init"},
+       "500 Server 201 error",
+       443,
        "Client certificates are being retrieved from Qel Containers...\nFAILED\nThe attempt to retrieve client "
        "certificates failed.\nUse \"halcyra login\" to log in again, or try again later.\n\nservice says no\n\n"},
   };

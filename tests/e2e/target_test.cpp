@@ -109,7 +109,8 @@ TEST(TargetTest, AddressThatIsNoHostIsRefusedBeforeAnythingIsSentOrWritten) {
       {"https://127.0.0.1:443", {"init"}, targetRefused("https://127.0.0.1:443")},
       {"https://127.0.0.1:443", {"group", "list"}, targetRefused("https://127.0.0.1:443")},
       {"https://127.0.0.1:443", {"images"}, targetRefused("https://127.0.0.1:443")},
-      {"https://127.0.0.1", {"init", "--host", "127.0.0.1/../../x"},
+      {"https://127.0.0.1",
+       {"init", "--host", "127.0.0.1/../../x"},
        "FAILED\nThe host \"127.0.0.1/../../x\" cannot be used: it must be a host name or IP address, with an "
        "optional port.\n"},
   };

@@ -47,23 +47,35 @@ TEST_F(TerminalOutput, ControlSequencesFromTheServiceAreShownEscapedOnATerminalO
     std::string before;  // what comes right before the hostile text
   };
   const std::vector<Case> cases = {
-      {"volume name", {"volume", "list"},
-       [&] { sim->admin("POST", "/admin/spaces/space-guid", json({{"volumes", {"vol" + kHostile}}}).dump()); },
+      {"volume name",
+       {"volume", "list"},
+       [&] {
+         sim->admin("POST", "/admin/spaces/space-guid", json({{"volumes", {"vol" + kHostile}}}).dump());
+       },
        "vol"},
-      {"volume inspect", {"volume", "inspect", "v"},
-       [&] { answer("GET", "/v3/volumes/v/json", 200, "{\"Name\":\"" + kHostile + "\"}"); }, "{\"Name\":\""},
+      {"volume inspect",
+       {"volume", "inspect", "v"},
+       [&] { answer("GET", "/v3/volumes/v/json", 200, "{\"Name\":\"" + kHostile + "\"}"); },
+       "{\"Name\":\""},
       {"group cell", {"group", "list"}, [&] { answer("GET", "/v3/containers/groups", 200, groups.dump()); }, "web"},
-      {"group inspect", {"group", "inspect", "web"},
-       [&] { answer("GET", "/v3/containers/groups/web", 200, "group " + kHostile); }, "group "},
-      {"log", {"logs", "web-1"}, [&] { answer("GET", "/v3/containers/web-1/logs", 200, "log " + kHostile); },
-       "log "},
-      {"error body", {"volume", "list"}, [&] { answer("GET", "/v3/volumes/json", 500, "error " + kHostile); },
+      {"group inspect",
+       {"group", "inspect", "web"},
+       [&] { answer("GET", "/v3/containers/groups/web", 200, "group " + kHostile); },
+       "group "},
+      {"log", {"logs", "web-1"}, [&] { answer("GET", "/v3/containers/web-1/logs", 200, "log " + kHostile); }, "log "},
+      {"error body",
+       {"volume", "list"},
+       [&] { answer("GET", "/v3/volumes/json", 500, "error " + kHostile); },
        "FAILED\n\nerror "},
-      {"registry host", {"init"},
+      {"registry host",
+       {"init"},
        [&] {
          sim->admin("POST", "/admin/faults",
-                    json({{"port", "refresh"}, {"path", "/v2/tlskey/refresh"}, {"status", 201},
-                          {"body", certReply.dump()}, {"count", 1}})
+                    json({{"port", "refresh"},
+                          {"path", "/v2/tlskey/refresh"},
+                          {"status", 201},
+                          {"body", certReply.dump()},
+                          {"count", 1}})
                         .dump());
        },
        "Authenticating with registry at host name registry"},

@@ -48,10 +48,11 @@ std::string releaseFile() {
 #endif
 }
 
-const std::string kUpdateLines = "\nTo update the Qel Containers plug-in, run the following commands:\n\n"
-                                 "halcyra plugin-uninstall Qel-Containers\n"
-                                 "halcyra plugin-install " +
-                                 std::string(qc::settings::kDownloadPrefix) + releaseFile() + "\n\n";
+const std::string kUpdateLines =
+    "\nTo update the Qel Containers plug-in, run the following commands:\n\n"
+    "halcyra plugin-uninstall Qel-Containers\n"
+    "halcyra plugin-install " +
+    std::string(qc::settings::kDownloadPrefix) + releaseFile() + "\n\n";
 
 // A `curl` that serves `body` (a printf format) only when asked for the version file alone.
 void addVersionFile(World& world, const std::string& body, int status = 0) {
@@ -75,9 +76,9 @@ TEST(VersionCheck, AcceptsCfVersion6_11_2AndLater) {
       {"echo 'cf version 7.0.0'", true},
       {"echo 'cf version 6.11.1'", false},
       {"echo 'cf version 6.10.0'", false},
-      {"echo 'cf version 6.40.0' >&2", true},          // standard error counts as well
-      {"echo 'cf version 6.40.0'; exit 3", true},      // only the text counts
-      {"echo 'Incorrect Usage'; exit 1", false},       // no version at all
+      {"echo 'cf version 6.40.0' >&2", true},      // standard error counts as well
+      {"echo 'cf version 6.40.0'; exit 3", true},  // only the text counts
+      {"echo 'Incorrect Usage'; exit 1", false},   // no version at all
       {"exit 0", false},
       {"[ \"$*\" = '-v' ] && echo 'cf version 6.40.0'", true},  // asked with "-v" alone
   };

@@ -63,10 +63,11 @@ TEST(WindowsBuild, HomeComesFromDriveAndPathThenProfile) {
     std::map<std::string, std::string> env;
   };
   const Case cases[] = {
-      {"drive and path before the profile and HOME",
-       {{"USERPROFILE", WindowsPath(elsewhere)}, {"HOME", elsewhere}}},
+      {"drive and path before the profile and HOME", {{"USERPROFILE", WindowsPath(elsewhere)}, {"HOME", elsewhere}}},
       {"the profile when drive and path are unset",
-       {{"HOMEDRIVE", World::unsetEnv}, {"HOMEPATH", World::unsetEnv}, {"USERPROFILE", WindowsPath(w.home())},
+       {{"HOMEDRIVE", World::unsetEnv},
+        {"HOMEPATH", World::unsetEnv},
+        {"USERPROFILE", WindowsPath(w.home())},
         {"HOME", elsewhere}}},
   };
   for (const Case& c : cases) {

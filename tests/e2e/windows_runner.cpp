@@ -90,8 +90,7 @@ std::map<std::string, std::string> PluginEnv(const std::map<std::string, std::st
   if (!WindowsBuild()) return env;
   std::map<std::string, std::string> named;
   for (const auto& [name, value] : env) {
-    const bool home =
-        name == "HOMEDRIVE" || name == "HOMEPATH" || name == "USERPROFILE" || name == "LOCALAPPDATA";
+    const bool home = name == "HOMEDRIVE" || name == "HOMEPATH" || name == "USERPROFILE" || name == "LOCALAPPDATA";
     named[home ? "QC_E2E_" + name : name] = value;
   }
   return named;

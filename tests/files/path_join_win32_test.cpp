@@ -52,7 +52,8 @@ TEST(Locations, HomeDriveAndPathFormTheBackslashPaths) {
   EnvVar drive("HOMEDRIVE", "C:"), path("HOMEPATH", "\\Users\\ann"), home("HOME", std::nullopt),
       profile("USERPROFILE", "D:\\profile"), halcyra("HALCYRA_HOME", std::nullopt);
   EXPECT_EQ(UserHomeDir(), "C:\\Users\\ann");
-  EXPECT_EQ(PluginDir("Qel-Containers") + "\\config.json", "C:\\Users\\ann\\.halcyra\\plugins\\Qel-Containers\\config.json");
+  EXPECT_EQ(PluginDir("Qel-Containers") + "\\config.json",
+            "C:\\Users\\ann\\.halcyra\\plugins\\Qel-Containers\\config.json");
   EXPECT_EQ(DockerHome(), "C:\\Users\\ann\\.vyx");
   EXPECT_EQ(CertDirectory("https://containers-api.example"), "C:\\Users\\ann\\.vyx\\certs\\containers-api.example");
 }

@@ -84,10 +84,12 @@ TEST(CfCheckRecord, OnlyTheSameCfUnchangedWithinADayIsRemembered) {
       {"another device", [](CfCheckRecord& r) { r.identity.fileNumber = "2050:131073"; }, CfCheckVerdict::AnotherCf},
       {"a second short of a day", [](CfCheckRecord& r) { r.checkedAt = kNow - 86'399; }, CfCheckVerdict::Remembered},
       {"a day old", [](CfCheckRecord& r) { r.checkedAt = kNow - 86'400; }, CfCheckVerdict::Expired},
-      {"very old", [](CfCheckRecord& r) { r.checkedAt = std::numeric_limits<std::int64_t>::min(); }, CfCheckVerdict::Expired},
+      {"very old", [](CfCheckRecord& r) { r.checkedAt = std::numeric_limits<std::int64_t>::min(); },
+       CfCheckVerdict::Expired},
       {"ahead within the skew", [](CfCheckRecord& r) { r.checkedAt = kNow + 300; }, CfCheckVerdict::Remembered},
       {"ahead beyond the skew", [](CfCheckRecord& r) { r.checkedAt = kNow + 301; }, CfCheckVerdict::FromTheFuture},
-      {"far ahead", [](CfCheckRecord& r) { r.checkedAt = std::numeric_limits<std::int64_t>::max(); }, CfCheckVerdict::FromTheFuture},
+      {"far ahead", [](CfCheckRecord& r) { r.checkedAt = std::numeric_limits<std::int64_t>::max(); },
+       CfCheckVerdict::FromTheFuture},
   };
   for (const Case& c : cases) {
     CfCheckRecord written = base;

@@ -61,16 +61,11 @@ TEST_F(SettingsStoreTest, TypedGettersReturnTheirKindOrTheDefault) {
                              "whole": 7.0, "obj": {"inner": "v"}})");
   const std::string nf = "path not found", ut = "unexpected type";
   const std::vector<TypedCase> cases = {
-      {"s", "text", "", 0, ut, 0, ut, false, ut},
-      {"n", "", ut, 5, "", 5, "", false, ut},
-      {"f", "", ut, 2.5, "", 0, ut, false, ut},
-      {"whole", "", ut, 7, "", 7, "", false, ut},
-      {"big", "", ut, 1e300, "", 0, ut, false, ut},
-      {"b", "", ut, 0, ut, 0, ut, true, ""},
-      {"z", "", ut, 0, ut, 0, ut, false, ut},
-      {"obj.inner", "v", "", 0, ut, 0, ut, false, ut},
-      {"obj", "", ut, 0, ut, 0, ut, false, ut},
-      {"nope", "", nf, 0, nf, 0, nf, false, nf},
+      {"s", "text", "", 0, ut, 0, ut, false, ut},   {"n", "", ut, 5, "", 5, "", false, ut},
+      {"f", "", ut, 2.5, "", 0, ut, false, ut},     {"whole", "", ut, 7, "", 7, "", false, ut},
+      {"big", "", ut, 1e300, "", 0, ut, false, ut}, {"b", "", ut, 0, ut, 0, ut, true, ""},
+      {"z", "", ut, 0, ut, 0, ut, false, ut},       {"obj.inner", "v", "", 0, ut, 0, ut, false, ut},
+      {"obj", "", ut, 0, ut, 0, ut, false, ut},     {"nope", "", nf, 0, nf, 0, nf, false, nf},
   };
   auto errText = [](const MaybeError& e) {
     if (!e) return std::string();

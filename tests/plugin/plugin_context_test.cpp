@@ -33,7 +33,8 @@ TEST_F(ContextTest, PluginDirectoryAndSettingsFileLieUnderTheHostPluginDirectory
 TEST_F(ContextTest, HostValuesComeFromTheCloudFoundryFile) {
   const std::string token = testenv::MakeToken(R"({"user_name":"ann","email":"a@x","user_id":"u"})");
   WriteFile(cfFile, R"({"ConfigVersion": 3, "Target": "https://api.example", "ApiVersion": "2.1",
-      "AccessToken": ")" + token + R"(", "RefreshToken": "r", "LoggregatorEndPoint": "wss://loggregator.x",
+      "AccessToken": ")" +
+                        token + R"(", "RefreshToken": "r", "LoggregatorEndPoint": "wss://loggregator.x",
       "OrganizationFields": {"Guid": "o", "Name": "org", "QuotaDefinition": {"guid": "q", "name": "paid",
         "memory_limit": 1, "instance_memory_limit": 2, "total_routes": 3, "total_services": 4,
         "non_basic_services_allowed": true}}})");

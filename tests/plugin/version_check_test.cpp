@@ -49,9 +49,9 @@ TEST(IsNewVersion, ComparesEachPartOnItsOwn) {
     bool want;
   };
   const Case cases[] = {
-      {0, 8, 500, true}, {0, 0, 0, true},   {0, 8, 499, true},  {0, 8, 501, false},
-      {0, 9, 0, false},  {1, 0, 0, false},  // a newer major is newer whatever the other parts say
-      {0, 7, 600, false},                   // not an ordered triple: the build part alone fails
+      {0, 8, 500, true},  {0, 0, 0, true},  {0, 8, 499, true},
+      {0, 8, 501, false}, {0, 9, 0, false}, {1, 0, 0, false},  // a newer major is newer whatever the other parts say
+      {0, 7, 600, false},                                      // not an ordered triple: the build part alone fails
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << "." << c.build);

@@ -109,8 +109,8 @@ TEST(ServiceClientTest, SendsTheCallsHeadersAndBodyWithTheStoredPair) {
   StoredSet set;
   TracedClient traced(set);
   TlsTestServer server(pki().server, kOk, pki().ca.certPem());
-  Result<HttpResponse> withHeaders =
-      traced.client.Send(get(server.url("/v3/containers/usage"), {{"X-Auth-Token", "tok"}, {"X-Auth-Project-Id", "space"}}));
+  Result<HttpResponse> withHeaders = traced.client.Send(
+      get(server.url("/v3/containers/usage"), {{"X-Auth-Token", "tok"}, {"X-Auth-Project-Id", "space"}}));
   ServiceCall post = get(server.url("/v3/containers/groups"), {{"content-type", "application/json"}});
   post.method = "POST";
   post.body = R"({"Name":"g"})";
@@ -141,12 +141,11 @@ TEST(ServiceClientTest, EveryExchangeIsTracedUnderTheSameLabelsWithSecretsMasked
   call.bodyTrace = "JSON body of 2 bytes";
   ASSERT_TRUE(traced.client.Send(call).ok());
   const std::string log = traced.traced();
-  EXPECT_EQ(log,
-            "Cert:  [Load cert in " + set.dir + "]\nCert:  [Load cert successfully in " + set.dir + "]\nUrl [" +
-                call.url +
-                "]\nRequest Header [map[X-Auth-Project-Id:[space] X-Auth-Token:[[PRIVATE DATA HIDDEN]]]]\n"
-                "Request Body [JSON body of 2 bytes]\nResponse Status [200 OK]\nResponse Header "
-                "[map[Content-Length:[2]]]\n");
+  EXPECT_EQ(log, "Cert:  [Load cert in " + set.dir + "]\nCert:  [Load cert successfully in " + set.dir + "]\nUrl [" +
+                     call.url +
+                     "]\nRequest Header [map[X-Auth-Project-Id:[space] X-Auth-Token:[[PRIVATE DATA HIDDEN]]]]\n"
+                     "Request Body [JSON body of 2 bytes]\nResponse Status [200 OK]\nResponse Header "
+                     "[map[Content-Length:[2]]]\n");
 }
 
 // Waits (bounded) until the server has taken `count` connections.
@@ -270,11 +269,13 @@ TEST(ServiceClientTest, PlainHttpAndControlCharactersInHeadersSendNothing) {
     std::string message;
   } cases[] = {
       {"plain http", get(http, {{"X-Auth-Token", "tok"}}),
-       "The request to \"" + http + "\" was not sent: the access token and the client certificate are sent over "
-       "https only."},
+       "The request to \"" + http +
+           "\" was not sent: the access token and the client certificate are sent over "
+           "https only."},
       {"no scheme", get(https.substr(8)),
-       "The request to \"" + https.substr(8) + "\" was not sent: the access token and the client certificate are "
-       "sent over https only."},
+       "The request to \"" + https.substr(8) +
+           "\" was not sent: the access token and the client certificate are "
+           "sent over https only."},
       {"CR LF in a value", get(https, {{"X-Auth-Project-Id", "space\r\nX-Injected: 1"}}),
        headerRefused + "\"X-Auth-Project-Id\" holds a control character."},
       {"LF alone", get(https, {{"X-Auth-Token", "tok\nX-Injected: 1"}}),
@@ -287,7 +288,8 @@ TEST(ServiceClientTest, PlainHttpAndControlCharactersInHeadersSendNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (bool trustedRoots : {false, true}) {
-      Result<HttpResponse> sent = trustedRoots ? traced.client.SendWithTrustedRoots(c.call) : traced.client.Send(c.call);
+      Result<HttpResponse> sent =
+          trustedRoots ? traced.client.SendWithTrustedRoots(c.call) : traced.client.Send(c.call);
       ASSERT_FALSE(sent.ok());
       EXPECT_EQ(sent.error->kind, kRefusedCall);
       EXPECT_EQ(sent.error->message, c.message);

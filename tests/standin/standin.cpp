@@ -103,8 +103,7 @@ int wmain(int argc, wchar_t** argv) {
   ::SetEnvironmentVariableW(L"QC_STANDIN_STATUS", status.c_str());
   ::SetEnvironmentVariableW(L"QC_STANDIN_ONE_STREAM", oneStream ? L"1" : L"0");
   ::SetEnvironmentVariableW(L"QC_STANDIN_ARGC", std::to_wstring(argc - 1).c_str());
-  for (int i = 1; i < argc; ++i)
-    ::SetEnvironmentVariableW((L"QC_STANDIN_ARG_" + std::to_wstring(i)).c_str(), argv[i]);
+  for (int i = 1; i < argc; ++i) ::SetEnvironmentVariableW((L"QC_STANDIN_ARG_" + std::to_wstring(i)).c_str(), argv[i]);
 
   // Standard input whole into a file first (the harness always ends it); the output files
   // exist before the script starts, so that they can be followed from the start.

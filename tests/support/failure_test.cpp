@@ -8,9 +8,7 @@ namespace qc {
 namespace {
 
 TEST(CommandFailure, SilentStatusIsOneTheSystemCanCarryAndNeverZero) {
-  const struct {
-    int given, status;
-  } cases[] = {{1, 1}, {2, 2}, {255, 255}, {0, 1}, {-1, 1}, {256, 1}, {512, 1}};
+  const struct { int given, status; } cases[] = {{1, 1}, {2, 2}, {255, 255}, {0, 1}, {-1, 1}, {256, 1}, {512, 1}};
   for (const auto& c : cases) {
     CommandFailure failure = CommandFailure::Silent(c.given);
     EXPECT_EQ(failure.status(), c.status) << c.given;

@@ -46,8 +46,8 @@ TEST(Handoff, CloseReleasesWaitingAndLaterSenders) {
   std::thread waiting([&] { point.Put(1); });
   while (!point.Offered()) std::this_thread::yield();
   point.Close();
-  waiting.join();                   // released without a taker
-  point.Put(2);                     // returns at once after Close
+  waiting.join();  // released without a taker
+  point.Put(2);    // returns at once after Close
   EXPECT_FALSE(point.Offered());
   EXPECT_THROW(point.Take(), std::logic_error);
 }
@@ -82,7 +82,8 @@ TEST(TaskGroup, WhatATaskRaisesIsHandedOverAsACommandFailure) {
   TaskGroup tasks;
   tasks.Start(failing, []() -> int { throw CommandFailure::Failed("Error on loading client key pair."); });
   tasks.Start(unexpected, []() -> int { throw std::runtime_error("out of threads"); });
-  for (auto [point, text] : {std::pair{&failing, "Error on loading client key pair."}, {&unexpected, "out of threads"}}) {
+  for (auto [point, text] :
+       {std::pair{&failing, "Error on loading client key pair."}, {&unexpected, "out of threads"}}) {
     try {
       point->Take();
       ADD_FAILURE() << "Take returned instead of raising " << text;

@@ -43,7 +43,8 @@ TEST(InterruptionsDeferred, AnIgnoredStopStaysIgnored) {
 }
 
 TEST(InterruptionsDeferred, NothingNotedLeavesTheActionsAsTheyWere) {
-  struct sigaction before {}, after {};
+  struct sigaction before {
+  }, after{};
   ::sigaction(SIGTERM, nullptr, &before);
   { InterruptionsDeferred deferred; }
   ::sigaction(SIGTERM, nullptr, &after);

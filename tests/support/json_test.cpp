@@ -29,7 +29,9 @@ TEST(JsonQuote, EscapesAsTheServiceAndFilesExpect) {
       {"sep\xE2\x80\xA8par\xE2\x80\xA9", "\"sep\\u2028par\\u2029\""},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
       // Each byte that starts no valid sequence becomes one replacement escape.
-      {"bad\xFF\xFE" "end", "\"bad\\ufffd\\ufffdend\""},
+      {"bad\xFF\xFE"
+       "end",
+       "\"bad\\ufffd\\ufffdend\""},
       {"trunc\xE2\x82", "\"trunc\\ufffd\\ufffd\""},
       {"overlong\xC0\xAF", "\"overlong\\ufffd\\ufffd\""},
       {"surrogate\xED\xA0\x80", "\"surrogate\\ufffd\\ufffd\\ufffd\""},
@@ -123,8 +125,7 @@ TEST(JsonOutput, MapsAreWrittenInAscendingByteOrderOfKeys) {
   map["beta"] = 3;
   map["\xC3\xA9t\xC3\xA9"] = 4;  // non-ASCII bytes sort after ASCII letters
   map["<tag>"] = 5;
-  EXPECT_EQ(Compact(map),
-            "{\"\\u003ctag\\u003e\":5,\"Alpha\":2,\"beta\":3,\"zeta\":1,\"\xC3\xA9t\xC3\xA9\":4}");
+  EXPECT_EQ(Compact(map), "{\"\\u003ctag\\u003e\":5,\"Alpha\":2,\"beta\":3,\"zeta\":1,\"\xC3\xA9t\xC3\xA9\":4}");
   EXPECT_EQ(Indented(map),
             "{\n  \"\\u003ctag\\u003e\": 5,\n  \"Alpha\": 2,\n  \"beta\": 3,\n  \"zeta\": 1,\n"
             "  \"\xC3\xA9t\xC3\xA9\": 4\n}");
@@ -148,7 +149,9 @@ TEST(JsonParse, ReadsDocumentsAndReportsSyntaxErrors) {
 TEST(JsonParse, InvalidUtf8InTextsBecomesReplacementCharacter) {
   auto doc = Parse("{\"name\":\"ab\xFF\x63\"}");
   ASSERT_TRUE(doc.has_value());
-  EXPECT_EQ(GetString(*doc, "name"), "ab\xEF\xBF\xBD" "c");
+  EXPECT_EQ(GetString(*doc, "name"),
+            "ab\xEF\xBF\xBD"
+            "c");
 }
 
 // `count` copies of `element`, in a list.

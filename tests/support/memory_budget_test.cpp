@@ -25,7 +25,7 @@ TEST(MemoryBudget, SpendsUpToTheLimitAndAgainWhatIsGivenBack) {
   budget.GiveBack(30);
   EXPECT_TRUE(budget.TrySpend(30));
   EXPECT_FALSE(budget.TrySpend(SIZE_MAX));  // no wrapping around
-  budget.GiveBack(1000);  // never below nothing
+  budget.GiveBack(1000);                    // never below nothing
   EXPECT_EQ(budget.spent(), 0u);
 }
 

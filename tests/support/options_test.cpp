@@ -94,7 +94,12 @@ TEST(OptionSet, ParsesValuesAndStopsAtTheFirstNonOptionWord) {
   const std::vector<ParseCase> cases = {
       {{}, {}, "", "", 256, {}, false},
       {{"--name", "g1", "-m", "512", "-e", "A=1", "--env=B=2", "-auto", "img", "sh", "-c"},
-       {"img", "sh", "-c"}, "g1", "", 512, {"A=1", "B=2"}, true},
+       {"img", "sh", "-c"},
+       "g1",
+       "",
+       512,
+       {"A=1", "B=2"},
+       true},
       // Two names sharing a target: the last occurrence wins.
       {{"-n", "h1", "--hostname=h2"}, {}, "", "h2", 256, {}, false},
       {{"--hostname", "h1", "-n=h2", "-memory=64", "--m", "128"}, {}, "", "h2", 128, {}, false},

@@ -93,14 +93,16 @@ TEST(RunProcess, ProgramGetsOnlyTheStandardDescriptors) {
 
 TEST(RunProcess, StandardErrorJoinsOurStandardOutput) {
   ProcessResult captured;
-  std::string ours = ownStdoutDuring(
-      [&] { captured = RunProcess({"sh", "-c", kBothStreams}, capture(StreamMode::Capture, StreamMode::ToStdout)); });
+  std::string ours = ownStdoutDuring([&] {
+    captured = RunProcess({"sh", "-c", kBothStreams}, capture(StreamMode::Capture, StreamMode::ToStdout));
+  });
   EXPECT_EQ(captured.output, "out\n");
   EXPECT_EQ(ours, "err\n");
 
   ProcessResult inherited;
-  ours = ownStdoutDuring(
-      [&] { inherited = RunProcess({"sh", "-c", kBothStreams}, capture(StreamMode::Inherit, StreamMode::ToStdout)); });
+  ours = ownStdoutDuring([&] {
+    inherited = RunProcess({"sh", "-c", kBothStreams}, capture(StreamMode::Inherit, StreamMode::ToStdout));
+  });
   EXPECT_EQ(inherited.output, "");
   EXPECT_EQ(ours, "out\nerr\n");
 }

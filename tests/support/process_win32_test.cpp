@@ -35,8 +35,22 @@ class EnvVar {
 
 TEST(ProcessTest, ArgumentsReachTheProgramUnchanged) {
   const std::vector<std::string> args = {
-      "plain", "", "a b", "tab\there", "quote\"inside", "\"", "back\\slash", "trailing\\", "trailing\\\\",
-      "\\\"", "a b\\", "x\\\\\"y", "*", "%PATH%", "grüße ✓", "semi;colon&amp|pipe<>^",
+      "plain",
+      "",
+      "a b",
+      "tab\there",
+      "quote\"inside",
+      "\"",
+      "back\\slash",
+      "trailing\\",
+      "trailing\\\\",
+      "\\\"",
+      "a b\\",
+      "x\\\\\"y",
+      "*",
+      "%PATH%",
+      "grüße ✓",
+      "semi;colon&amp|pipe<>^",
   };
   std::vector<std::string> argv = {testing::OwnExecutable()};
   argv.insert(argv.end(), args.begin(), args.end());

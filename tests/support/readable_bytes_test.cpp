@@ -22,29 +22,38 @@ TEST(ReadableBytes, EachInvalidByteReadsAsOneReplacement) {
       {"plain", "plain"},
       {"euro \xE2\x82\xAC and \xF0\x9F\x98\x80", "euro \xE2\x82\xAC and \xF0\x9F\x98\x80"},
       {"\xFF", r},
-      {"a\xFF\xFE" "b", "a" + r + r + "b"},
-      {"cut \xE2\x82", "cut " + r + r},                       // a sequence cut short at the end
-      {"\xE2\x82" "x", r + r + "x"},                           // ... or by an ASCII byte
+      {"a\xFF\xFE"
+       "b",
+       "a" + r + r + "b"},
+      {"cut \xE2\x82", "cut " + r + r},  // a sequence cut short at the end
+      {"\xE2\x82"
+       "x",
+       r + r + "x"},  // ... or by an ASCII byte
       {"overlong \xC0\xAF", "overlong " + r + r},
       {"surrogate \xED\xA0\x80", "surrogate " + r + r + r},
-      {"\x80\xE2\x82\xAC\x80", r + "\xE2\x82\xAC" + r},        // stray continuation bytes around a valid one
+      {"\x80\xE2\x82\xAC\x80", r + "\xE2\x82\xAC" + r},  // stray continuation bytes around a valid one
   };
   for (const auto& c : cases) EXPECT_EQ(readThrough(c.in), c.out) << c.in;
 }
 
 // A reply with invalid bytes parses as its corrected text would, element by element too.
 TEST(ReadableBytes, RepliesWithInvalidBytesParseAsCorrected) {
-  const std::string reply = "[{\"volName\":\"v\xFF" "1\"},{\"volName\":\"\xE2\x82\"}]";
+  const std::string reply =
+      "[{\"volName\":\"v\xFF"
+      "1\"},{\"volName\":\"\xE2\x82\"}]";
   auto doc = json::Parse(reply);
   ASSERT_TRUE(doc);
-  EXPECT_EQ(json::GetString((*doc)[0], "volName"), "v\xEF\xBF\xBD" "1");
+  EXPECT_EQ(json::GetString((*doc)[0], "volName"),
+            "v\xEF\xBF\xBD"
+            "1");
   std::vector<std::string> names;
   MemoryBudget budget = MemoryBudget::ForReply(reply.size());
-  json::ElementsRead read = json::ForEachElement(reply, budget, [&](const json::SortedJson& element) {
-    names.push_back(json::GetString(element, "volName"));
-  });
+  json::ElementsRead read = json::ForEachElement(
+      reply, budget, [&](const json::SortedJson& element) { names.push_back(json::GetString(element, "volName")); });
   EXPECT_TRUE(read.ok) << read.error;
-  EXPECT_EQ(names, (std::vector<std::string>{"v\xEF\xBF\xBD" "1", "\xEF\xBF\xBD\xEF\xBF\xBD"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"v\xEF\xBF\xBD"
+                                             "1",
+                                             "\xEF\xBF\xBD\xEF\xBF\xBD"}));
   std::string error;
   EXPECT_FALSE(json::Parse("[\"a\xFF\"", &error));  // a syntax error stays one
   EXPECT_FALSE(error.empty());

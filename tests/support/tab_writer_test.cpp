@@ -30,7 +30,12 @@ TEST(TabWriter, InfoLinePadsTheTitleToTheMinimumWidth) {
       {"a title that is much longer than the cell", "%s 100%",
        "a title that is much longer than the cell  : %s 100%\n"},
       // Width counts characters, not bytes.
-      {"Espa\xC3\xB1" "a", "x", "Espa\xC3\xB1" "a" + std::string(18, ' ') + " : x\n"},
+      {"Espa\xC3\xB1"
+       "a",
+       "x",
+       "Espa\xC3\xB1"
+       "a" +
+           std::string(18, ' ') + " : x\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(infoLine(c.title, c.value), c.line) << c.title;

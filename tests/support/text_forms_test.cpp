@@ -38,7 +38,9 @@ TEST(Quote, EscapesControlsQuotesAndInvalidBytes) {
       {"\xF3\xA0\x80\x81", "\"\\U000e0001\""},
       {"\xF4\x8F\xBF\xBF", "\"\\U0010ffff\""},
       // Each byte of invalid UTF-8 on its own.
-      {"a\xFF" "b", "\"a\\xffb\""},
+      {"a\xFF"
+       "b",
+       "\"a\\xffb\""},
       {"\xE2\x82", "\"\\xe2\\x82\""},
       {"\xC0\xAF", "\"\\xc0\\xaf\""},
       {"\xED\xA0\x80", "\"\\xed\\xa0\\x80\""},
@@ -92,10 +94,14 @@ struct FormatCase {
 
 std::string fill(const std::string& format, const std::vector<std::string>& args) {
   switch (args.size()) {
-    case 0: return Textf(format);
-    case 1: return Textf(format, {args[0]});
-    case 2: return Textf(format, {args[0], args[1]});
-    default: return Textf(format, {args[0], args[1], args[2]});
+    case 0:
+      return Textf(format);
+    case 1:
+      return Textf(format, {args[0]});
+    case 2:
+      return Textf(format, {args[0], args[1]});
+    default:
+      return Textf(format, {args[0], args[1], args[2]});
   }
 }
 

@@ -45,13 +45,8 @@ TEST(NameSegment, RefusesNamesThatAreNoSegmentOfTheirOwn) {
     std::string name;
     std::string segment;  // "<refused>" when the name is refused
   } cases[] = {
-      {"", "<refused>"},
-      {".", "<refused>"},
-      {"..", "<refused>"},
-      {"...", "..."},
-      {".hidden", ".hidden"},
-      {"../x", "..%2Fx"},
-      {"web-1", "web-1"},
+      {"", "<refused>"},      {".", "<refused>"}, {"..", "<refused>"}, {"...", "..."},
+      {".hidden", ".hidden"}, {"../x", "..%2Fx"}, {"web-1", "web-1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

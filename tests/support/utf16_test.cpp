@@ -16,7 +16,9 @@ TEST(Utf16Test, ConvertsBothWaysIncludingSurrogatePairs) {
   const std::vector<Case> cases = {
       {"", u""},
       {"plain ASCII", u"plain ASCII"},
-      {"gr\xC3\xBC\xC3\x9F" "e", u"gr\u00FC\u00DFe"},
+      {"gr\xC3\xBC\xC3\x9F"
+       "e",
+       u"gr\u00FC\u00DFe"},
       {"\xE2\x9C\x93 \xEF\xBF\xBF", u"\u2713 \uFFFF"},
       {"\xF0\x9F\x90\xB3!", u"\U0001F433!"},
       {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
@@ -28,10 +30,12 @@ TEST(Utf16Test, ConvertsBothWaysIncludingSurrogatePairs) {
 }
 
 TEST(Utf16Test, InvalidInputBecomesReplacementCharacters) {
-  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
-  EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");                       // cut short
-  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");             // overlong
-  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");   // an encoded surrogate
+  EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                        "b"),
+            u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");                      // cut short
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");            // overlong
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
   const char16_t lone[] = {u'x', 0xD800, u'y', 0xDC00};
   EXPECT_EQ(Utf16ToUtf8(std::u16string(lone, 4)), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
 }

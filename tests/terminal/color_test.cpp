@@ -93,7 +93,7 @@ TEST_F(ColorTest, EachKindHasItsBoldColourWhenOnAndNoneWhenOff) {
     std::string (*fn)(std::string_view);
     int code;
   };
-  const Case cases[] = {{HeaderColor, 38},  {CommandColor, 33}, {FailureColor, 31},          {SuccessColor, 32},
+  const Case cases[] = {{HeaderColor, 38}, {CommandColor, 33}, {FailureColor, 31},           {SuccessColor, 32},
                         {PromptColor, 36}, {WarningColor, 35}, {TableContentHeaderColor, 36}};
   for (const auto& c : cases) {
     colorsOn(true);

@@ -19,7 +19,9 @@ TEST(EscapeControls, ShowsControlsAndKeepsTabNewlineAndPrintableText) {
       {"\x1b]0;PWNED\a\x1b[2J", "\\x1b]0;PWNED\\a\\x1b[2J"},
       {"line\r\nnext\tcell\n", "line\\r\nnext\tcell\n"},
       {"nul\0bs\b ff\f vt\v del\x7f"s, "nul\\x00bs\\b ff\\f vt\\v del\\x7f"},
-      {"csi \xC2\x9B" "2J nel \xC2\x85", "csi \\u009b2J nel \\u0085"},  // C1 controls as UTF-8
+      {"csi \xC2\x9B"
+       "2J nel \xC2\x85",
+       "csi \\u009b2J nel \\u0085"},  // C1 controls as UTF-8
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xB3 \\x1b", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xB3 \\x1b"},
       {"lone \x9B and \xFF", "lone \\x9b and \\xff"},  // bytes that are not UTF-8
       {"cut \xE2\x82", "cut \\xe2\\x82"},
@@ -32,7 +34,11 @@ TEST(EscapeControls, ShowsControlsAndKeepsTabNewlineAndPrintableText) {
 }
 
 TEST(ServiceTextStream, JudgesSequencesSplitBetweenPiecesWhole) {
-  const std::string text = "a\xE2\x82\xAC" "b\xC2\x9B" "c\x1b" "d\xF0\x9F\x90\xB3\xE2\x82";
+  const std::string text =
+      "a\xE2\x82\xAC"
+      "b\xC2\x9B"
+      "c\x1b"
+      "d\xF0\x9F\x90\xB3\xE2\x82";
   const std::string whole = EscapeControls(text);
   // Every way of cutting the text in two gives the same output as the text in one piece.
   for (size_t cut = 0; cut <= text.size(); ++cut) {

@@ -77,17 +77,20 @@ TEST_F(StdoutBuffer, HeldOutputGoesOutBeforeWhatMustFollowIt) {
   } cases[] = {
       {"standard error", [] { WriteStderr("failure\n"); }, "line\nfailure\n"},
       {"a trace on standard error", [] { WriteFd(STDERR_FILENO, "trace\n"); }, "line\ntrace\n"},
-      {"std::cerr", [] { std::cerr << "usage\n" << std::flush; }, "line\nusage\n"},
+      {"std::cerr", [] { std::cerr << "usage\n"
+                                   << std::flush; }, "line\nusage\n"},
       {"a started program",
        [] {
          ProcessResult run = RunProcess({"sh", "-c", "echo child; echo child-err >&2"});
          ASSERT_TRUE(run.started) << run.startError;
        },
        "line\nchild\nchild-err\n"},
-      {"a question", [] {
+      {"a question",
+       [] {
          WriteStdout("Name> ");
          FlushStdout();
-       }, "line\nName> "},
+       },
+       "line\nName> "},
       {"the ending's check", [] { EXPECT_FALSE(StdoutWriteError()); }, "line\n"},
       {"the stream's flush", [] { StdoutStream().flush(); }, "line\n"},
   };
@@ -152,8 +155,8 @@ TEST_F(StdoutBuffer, AFailureFoundByAQuietFlushIsRaisedByTheNextWrite) {
           }
         }
         MaybeError reason = StdoutWriteError();
-        std::exit(raised == 1 && reason && reason->message ==
-                                               "Could not write to standard output: No space left on device"
+        std::exit(raised == 1 && reason &&
+                          reason->message == "Could not write to standard output: No space left on device"
                       ? 0
                       : 10 + raised);
       },

@@ -31,8 +31,8 @@ TEST_F(TableTest, PadsEveryColumnButTheLastToItsWidestCell) {
   table->Add({"web", "Running"});
   table->Add({"worker-long", "Stopped"});
   table->Print();
-  EXPECT_EQ(out.str(), pad("Name", 11) + "   Status   \n" + pad("web", 11) + "   Running   \n" +
-                           "worker-long   Stopped   \n");
+  EXPECT_EQ(out.str(),
+            pad("Name", 11) + "   Status   \n" + pad("web", 11) + "   Running   \n" + "worker-long   Stopped   \n");
 }
 
 TEST_F(TableTest, HeaderIsPrintedOnceAndWidthsOnlyGrow) {
@@ -86,7 +86,9 @@ TEST_F(TableTest, ShortRowsFillTheirLastCellUnlessItIsTheLastColumn) {
 TEST_F(TableTest, WidthCountsCodePoints) {
   EXPECT_EQ(VisibleWidth("h\xc3\xa9llo"), 5u);
   EXPECT_EQ(VisibleWidth("\xe4\xb8\xad\xe6\x96\x87"), 2u);  // wide characters count one each
-  EXPECT_EQ(VisibleWidth("a\xff" "b"), 3u);                 // a stray byte counts one
+  EXPECT_EQ(VisibleWidth("a\xff"
+                         "b"),
+            3u);  // a stray byte counts one
   auto table = NewPrintableTable(out, {"N", "X"});
   table->Add({"h\xc3\xa9llo", "1"});
   table->Add({"ab", "2"});

@@ -42,13 +42,28 @@ TEST_F(TraceTest, RecordsTakeTheTextFormsOfTheirOperands) {
     std::string record;
   };
   const Case cases[] = {
-      {[](Printer& p) { p.Print({"a", "b"}); }, "ab\n"},
-      {[](Printer& p) { p.Print({1, 2}); }, "1 2\n"},  // a blank only between two non-texts
-      {[](Printer& p) { p.Print({"a", 1, 2, "b", true}); }, "a1 2btrue\n"},
+      {[](Printer& p) {
+         p.Print({"a", "b"});
+       },
+       "ab\n"},
+      {[](Printer& p) {
+         p.Print({1, 2});
+       },
+       "1 2\n"},  // a blank only between two non-texts
+      {[](Printer& p) {
+         p.Print({"a", 1, 2, "b", true});
+       },
+       "a1 2btrue\n"},
       {[](Printer& p) { p.Print({}); }, "\n"},
-      {[](Printer& p) { p.Println({"a", 1, "b"}); }, "a 1 b\n"},
+      {[](Printer& p) {
+         p.Println({"a", 1, "b"});
+       },
+       "a 1 b\n"},
       {[](Printer& p) { p.Println({}); }, "\n"},
-      {[](Printer& p) { p.Printf("%s=%d", {"n", 5}); }, "n=5\n"},
+      {[](Printer& p) {
+         p.Printf("%s=%d", {"n", 5});
+       },
+       "n=5\n"},
       {[](Printer& p) { p.Printf("ends in a newline\n", {}); }, "ends in a newline\n"},
       {[](Printer& p) { p.Printf("%v", {"100%\n"}); }, "100%\n"},
   };
@@ -67,8 +82,8 @@ TEST_F(TraceTest, SettingChoosesWhereRecordsGo) {
     std::string setting;
     bool toStderr;
   };
-  const Case cases[] = {{"", false}, {"false", false}, {"FALSE", false}, {"False", false},
-                        {"true", true}, {"TRUE", true},  {"tRuE", true}};
+  const Case cases[] = {{"", false},    {"false", false}, {"FALSE", false}, {"False", false},
+                        {"true", true}, {"TRUE", true},   {"tRuE", true}};
   for (const auto& c : cases) {
     FdRedirect err(STDERR_FILENO);
     FdRedirect out(STDOUT_FILENO);

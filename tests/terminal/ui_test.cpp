@@ -120,9 +120,9 @@ TEST_F(UiTest, ConfirmIsYesOnlyForYAndYes) {
     std::string input;
     bool yes;
   };
-  const Case cases[] = {{"y\n", true},     {"Y\n", true},         {"yes\n", true}, {"YES\n", true},
+  const Case cases[] = {{"y\n", true},      {"Y\n", true},           {"yes\n", true}, {"YES\n", true},
                         {"  yEs \n", true}, {"yes please\n", false}, {"n\n", false},  {"\n", false},
-                        {"", false},       {"yess\n", false},       {"yes", false}};
+                        {"", false},        {"yess\n", false},       {"yes", false}};
   for (const auto& c : cases) {
     std::istringstream input(c.input);
     auto ui = NewUI(input, out);
@@ -141,7 +141,9 @@ struct FakeConsole : Console {
   std::string writtenAtRestore;
 
   bool QueryInputMode() override { return terminal; }
-  MaybeError DisableInputEcho() override { return echoFails ? MaybeError(Error("operation not permitted")) : std::nullopt; }
+  MaybeError DisableInputEcho() override {
+    return echoFails ? MaybeError(Error("operation not permitted")) : std::nullopt;
+  }
   void RestoreInputMode() override {
     ++restores;
     writtenAtRestore = watched->str();
@@ -155,8 +157,8 @@ TEST_F(UiTest, AskForPasswordFollowsTheConsole) {
     int restores;
   };
   const Case cases[] = {
-      {false, false, "", "", "", 0},                 // not a terminal: nothing written, nothing read
-      {true, true, "", "\n", "", 1},                 // echo stays on: no question, line ended, mode restored
+      {false, false, "", "", "", 0},                     // not a terminal: nothing written, nothing read
+      {true, true, "", "\n", "", 1},                     // echo stays on: no question, line ended, mode restored
       {true, false, "s3cret", "\n", "\nPassword> ", 1},  // answer read blind
   };
   for (const auto& c : cases) {

@@ -349,8 +349,8 @@ TEST(HttpClientTest, StreamedBodyGoesToTheWriterAsItArrives) {
   for (int code : {200, 404}) {
     SCOPED_TRACE(code);
     TlsTestServer server(pki().server,
-                         interim + "HTTP/1.1 " + std::to_string(code) + " Whatever\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\n\r\n" + body,
+                         interim + "HTTP/1.1 " + std::to_string(code) +
+                             " Whatever\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
                          pki().ca.certPem());
     std::vector<int> asked;
     std::string written;

@@ -38,8 +38,8 @@ TEST(TimeLimits, DurationsReadInSecondsFromOneSecondOn) {
   struct Case {
     long long ms;
     const char* text;
-  } cases[] = {{300, "300 ms"}, {999, "999 ms"}, {1000, "1 s"}, {1500, "1.5 s"}, {1250, "1.25 s"},
-               {10001, "10.001 s"}, {120000, "120 s"}};
+  } cases[] = {{300, "300 ms"},  {999, "999 ms"},     {1000, "1 s"},    {1500, "1.5 s"},
+               {1250, "1.25 s"}, {10001, "10.001 s"}, {120000, "120 s"}};
   for (const Case& c : cases) EXPECT_EQ(DurationText(milliseconds(c.ms)), c.text);
 }
 
