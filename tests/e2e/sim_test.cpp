@@ -47,6 +47,13 @@ const std::string kApi = "https://127.0.0.1:8443";
 const std::string kRefresh = "https://127.0.0.1/v2/tlskey/refresh";
 const std::vector<std::string> kAuth = {"X-Auth-Token: test-token", "X-Auth-Project-Id: space-guid"};
 
+// Creates the group "g" of one instance, "g-1", whose logs a test seeds; the answer's status.
+int createGroupG(World& w, const Sim::ClientCerts& certs) {
+  return curl(w, "POST", kApi + "/v3/containers/groups", &certs, {},
+              R"({"Name":"g","Image":"ubuntu","Memory":64,"NumberInstances":{"Desired":"1"}})")
+      .code;
+}
+
 class SimTest : public ::testing::Test {
  protected:
   World world;
@@ -386,10 +393,7 @@ TEST_F(SimTest, TokenRulesFollowWhatEachCommandSends) {
 TEST_F(SimTest, LogsMessagesAndTheRequestRecordComeFromAdminSeeding) {
   Sim sim(world);
   auto certs = sim.clientCerts();
-  ASSERT_EQ(curl(world, "POST", kApi + "/v3/containers/groups", &certs, {},
-                 R"({"Name":"g","Image":"ubuntu","Memory":64,"NumberInstances":{"Desired":"1"}})")
-                .code,
-            201);
+  ASSERT_EQ(createGroupG(world, certs), 201);
   sim.admin("POST", "/admin/spaces/space-guid", R"({"logs":{"g-1":{"stdout":"out line\n","stderr":"err line\n"}}})");
   EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/g-1/logs", &certs, kAuth).body, "out line\n");
   EXPECT_EQ(curl(world, "GET", kApi + "/v3/containers/g-1/logs?stderr", &certs, kAuth).body, "err line\n");
@@ -418,10 +422,7 @@ TEST_F(SimTest, LogsMessagesAndTheRequestRecordComeFromAdminSeeding) {
 TEST_F(SimTest, GeneratedLogsAreNumberedLinesCutToTheirSize) {
   Sim sim(world);
   auto certs = sim.clientCerts();
-  ASSERT_EQ(curl(world, "POST", kApi + "/v3/containers/groups", &certs, {},
-                 R"({"Name":"g","Image":"ubuntu","Memory":64,"NumberInstances":{"Desired":"1"}})")
-                .code,
-            201);
+  ASSERT_EQ(createGroupG(world, certs), 201);
   const auto expected = [](size_t size) {
     std::string text;
     char line[128];
