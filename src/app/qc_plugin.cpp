@@ -122,10 +122,7 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
     // first requests, so the network's round trips overlap the check instead of following it.
     const bool loadsLibraries = !args.empty() && CommandFor(args[0]).needs.serviceLibraries;
     if (loadsLibraries) preload.emplace();
-    const auto meanwhile = [&] {
-      PreloadHttpsLibraries();
-      OpenExpectedConnections(CommandFor(args[0]), args, connections, trace_);
-    };
+    const auto meanwhile = [&] { OpenExpectedConnections(CommandFor(args[0]), args, connections, trace_); };
     CheckCfVersion(trace_, loadsLibraries ? meanwhile : std::function<void()>());
     if (args.empty()) {
       throw CommandFailure::Message(Textf("No command given. Use '%s' to see the available commands.",
