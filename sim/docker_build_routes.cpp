@@ -2,6 +2,9 @@
 // offer BuildKit, as here). The context arrives as a tar archive; the Dockerfile is read from
 // it, each base image of a FROM is found in the image store or pulled from the registry, and
 // the result is stored under the tags asked for. Nothing is run: RUN steps only count.
+// The context is read as it streams and never held: only its names and the Dockerfile are kept.
+// One larger than --max-build-context is read to its end (so the reply reaches the client) and
+// refused.
 #include <algorithm>
 
 #include "docker_kit.h"
@@ -103,6 +106,16 @@ Json streamText(const std::string& text) { return {{"stream", text}}; }
 Json streamError(const std::string& message) { return {{"errorDetail", {{"message", message}}}, {"error", message}}; }
 
 void build(Call& c) {
+  std::string dockerfileName = c.req.get_param_value("dockerfile");
+  if (dockerfileName.empty()) dockerfileName = "Dockerfile";
+  TarReader tar(dockerfileName.rfind("./", 0) == 0 ? dockerfileName.substr(2) : dockerfileName);
+  const size_t limit = static_cast<size_t>(c.sim.opts.maxBuildContextMB) << 20;
+  size_t received = 0;
+  bool whole = ReadBody(c, [&](const char* data, size_t size) {
+    received += size;
+    if (received <= limit) tar.Feed(data, size);
+    return true;
+  });
   if (c.req.get_param_value("version") == "2")
     return DockerError(c, 400, "BuildKit is not offered by this engine; use the classic builder");
   if (!c.req.get_param_value("remote").empty())
@@ -113,11 +126,14 @@ void build(Call& c) {
     if (!ParseImageRef(c.req.get_param_value("t", i), ref)) return DockerError(c, 400, "invalid reference format");
     tags.push_back(ref.text());
   }
-  std::map<std::string, TarEntry> context;
+  if (received > limit)
+    return DockerError(c, 413,
+                       "the build context is larger than the simulator's limit of " +
+                           std::to_string(c.sim.opts.maxBuildContextMB) + " MiB (qc-sim --max-build-context)");
+  if (!whole) return DockerError(c, 400, "the build context could not be read to its end");
+  if (!tar.Finish()) return DockerError(c, 400, tar.error());
+  const std::map<std::string, TarEntry>& context = tar.entries();
   std::string error;
-  if (!ReadTar(c.req.body, context, error)) return DockerError(c, 400, error);
-  std::string dockerfileName = c.req.get_param_value("dockerfile");
-  if (dockerfileName.empty()) dockerfileName = "Dockerfile";
   auto file = context.find(dockerfileName.rfind("./", 0) == 0 ? dockerfileName.substr(2) : dockerfileName);
   if (file == context.end()) return DockerError(c, 500, "Cannot locate specified Dockerfile: " + dockerfileName);
   std::vector<Instruction> steps;
@@ -199,6 +215,8 @@ void build(Call& c) {
 
 }  // namespace
 
-std::vector<RouteDef> DockerBuildRoutes() { return {{"POST", DockerPath("/build"), TokenRule::Ignored, build}}; }
+std::vector<RouteDef> DockerBuildRoutes() {
+  return {{"POST", DockerPath("/build"), TokenRule::Ignored, build, /*streamsBody=*/true}};
+}
 
 }  // namespace qc::sim

@@ -2,7 +2,7 @@
 // store (the Docker CLI pulls a missing image and asks again). It belongs to no group: the
 // service shows it among the space's containers, in its usage and quota, and as a target of
 // public addresses, but not among any group's instances. It starts as "Created".
-#include <regex>
+#include <algorithm>
 
 #include "docker_kit.h"
 #include "image_refs.h"
@@ -90,12 +90,21 @@ bool quotaAllows(const Space& s, long memoryMB) {
   return s.limits.memory_MB < 0 || memory <= s.limits.memory_MB;
 }
 
+// "/"? then a letter or digit and at least one more of [a-zA-Z0-9_.-], checked by hand: the
+// name is client input of any length.
+bool validName(const std::string& name) {
+  size_t from = !name.empty() && name[0] == '/' ? 1 : 0;
+  auto alnum = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'); };
+  if (name.size() < from + 2 || !alnum(name[from])) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.end(),
+                     [&](char ch) { return alnum(ch) || ch == '_' || ch == '.' || ch == '-'; });
+}
+
 void create(Call& c) {
-  static const std::regex validName("/?[a-zA-Z0-9][a-zA-Z0-9_.-]+");
   Json body = Json::parse(c.req.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) return DockerError(c, 400, "the request body is not a JSON object");
   std::string name = c.req.get_param_value("name");
-  if (!name.empty() && !std::regex_match(name, validName))
+  if (!name.empty() && !validName(name))
     return DockerError(c, 400, "Invalid container name (" + name + "), only [a-zA-Z0-9][a-zA-Z0-9_.-] are allowed");
   if (!name.empty() && name[0] == '/') name.erase(0, 1);
   std::string imageText = TextMember(body, "Image");

@@ -88,6 +88,8 @@ const std::vector<OptionSpec>& specs() {
          o.threads = static_cast<int>(n);
          return true;
        }},
+      {"--max-build-context", "MB", "largest build context accepted, in MiB (default 512)",
+       [](Options& o, const std::string& v) { return toInt(v, 1, 1L << 20, o.maxBuildContextMB); }},
       {"--quiet", "", "no request lines on standard error", flag(&Options::quiet)},
       {"--exit-with-parent", "", "stop when the process that started qc-sim ends", flag(&Options::exitWithParent)},
   };

@@ -31,6 +31,7 @@ struct Options {
   Limits limits;
   std::vector<std::string> faults;  // JSON fault rules, as for POST /admin/faults
   int threads = 16;
+  long maxBuildContextMB = 512;  // a larger build context is refused
 };
 
 // Parses argv; on an error, --help or --version returns the text to print and the exit status.

@@ -1,6 +1,5 @@
 // Public IPs, volumes, the registry namespace, usage, version, system messages and logs.
 #include <algorithm>
-#include <regex>
 
 #include "log_stream.h"
 #include "route_kit.h"
@@ -89,8 +88,11 @@ void inspectVolume(Call& c) {
 
 void createVolume(Call& c) {
   std::string name = c.req.get_param_value("name");
-  static const std::regex valid("[A-Za-z0-9][A-Za-z0-9_.-]{0,63}");
-  if (!std::regex_match(name, valid))
+  auto alnum = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'); };
+  bool valid =
+      !name.empty() && name.size() <= 64 && alnum(name[0]) &&
+      std::all_of(name.begin(), name.end(), [&](char ch) { return alnum(ch) || ch == '_' || ch == '.' || ch == '-'; });
+  if (!valid)
     return ReplyError(c.res, 400, "BAD_REQUEST", "A volume name is 1 to 64 letters, digits, '_', '.' or '-'.");
   c.sim.store.withSpace(c.space, [&](Space& s) {
     if (s.findVolume(name)) return ReplyError(c.res, 409, "CONFLICT", "The volume '" + name + "' already exists.");
@@ -125,8 +127,10 @@ void getNamespace(Call& c) {
 
 void setNamespace(Call& c) {
   std::string ns = c.param(1);
-  static const std::regex valid("[a-z][a-z0-9_]{3,29}");
-  if (!std::regex_match(ns, valid))
+  bool valid = ns.size() >= 4 && ns.size() <= 30 && ns[0] >= 'a' && ns[0] <= 'z' &&
+               std::all_of(ns.begin(), ns.end(),
+                           [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_'; });
+  if (!valid)
     return ReplyError(c.res, 400, "BAD_REQUEST",
                       "A namespace is 4 to 30 lower-case letters, digits or '_', beginning with a letter.");
   c.sim.store.withAll([&](Store& store) {

@@ -17,6 +17,11 @@ std::string clientCertSpace(const httplib::Request& req) {
 
 std::string Call::param(size_t i) const { return i < req.matches.size() ? req.matches[i].str() : std::string(); }
 
+bool ReadBody(Call& c, const std::function<bool(const char* data, size_t size)>& piece) {
+  if (!c.reader) return c.req.body.empty() || piece(c.req.body.data(), c.req.body.size());
+  return (*c.reader)([&](const char* data, size_t size) { return piece(data, size); });
+}
+
 bool TokenAccepted(const Options& opts, const std::string& token) {
   if (token.empty()) return false;
   return opts.token.empty() || opts.token == token;
@@ -64,7 +69,8 @@ void ReplyText(httplib::Response& res, int status, const std::string& text) {
 
 void Register(httplib::Server& server, SimParts& sim, const std::vector<RouteDef>& routes) {
   for (const auto& route : routes) {
-    auto handler = [&sim, route](const httplib::Request& req, httplib::Response& res) {
+    auto serve = [&sim, route](const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader* reader) {
       if (route.token != TokenRule::Ignored) {
         bool has = req.has_header("X-Auth-Token");
         std::string token = req.get_header_value("X-Auth-Token");
@@ -74,7 +80,7 @@ void Register(httplib::Server& server, SimParts& sim, const std::vector<RouteDef
           return;
         }
       }
-      Call call{req, res, sim, req.get_header_value("X-Auth-Project-Id")};
+      Call call{req, res, sim, req.get_header_value("X-Auth-Project-Id"), reader};
       if (call.space.empty()) call.space = clientCertSpace(req);
       if (call.space.empty()) {
         ReplyError(res, 401, "NO_SPACE", "The request names no space.");
@@ -82,8 +88,26 @@ void Register(httplib::Server& server, SimParts& sim, const std::vector<RouteDef
       }
       route.handle(call);
     };
+    auto handler = [serve](const httplib::Request& req, httplib::Response& res) { serve(req, res, nullptr); };
     std::string m = route.method;
     const std::string& p = route.pattern;
+    // The server library calls a streaming handler only for a request that has a body; one
+    // without a body reaches the plain handler. A body the handler left unread (a refusal
+    // before it) is read and dropped, so that the connection's next request starts where it
+    // should.
+    if (route.streamsBody && m == "POST")
+      server.Post(p,
+                  [serve](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                    bool read = false;
+                    httplib::ContentReader tracked(
+                        [&](httplib::ContentReceiver receiver) {
+                          read = true;
+                          return reader(std::move(receiver));
+                        },
+                        reader.multipart_reader_);
+                    serve(req, res, &tracked);
+                    if (!read) reader([](const char*, size_t) { return true; });
+                  });
     if (m == "GET") server.Get(p, handler);
     else if (m == "POST") server.Post(p, handler);
     else if (m == "PUT") server.Put(p, handler);

@@ -41,6 +41,8 @@ struct Call {
   SimParts& sim;
   std::string space;                  // "X-Auth-Project-Id", else the space of the client certificate
   std::string param(size_t i) const;  // the i-th capture of the path pattern (1-based)
+  // The body as it streams, for a route that reads its own body (nullptr: it is in req.body).
+  const httplib::ContentReader* reader = nullptr;
 };
 
 struct RouteDef {
@@ -48,9 +50,17 @@ struct RouteDef {
   std::string pattern;  // regular expression matched against the whole path
   TokenRule token;
   std::function<void(Call&)> handle;
+  // The handler reads the body itself, piece by piece (ReadBody), instead of finding it whole in
+  // req.body: for bodies too large to hold.
+  bool streamsBody = false;
 };
 
 void Register(httplib::Server& server, SimParts& sim, const std::vector<RouteDef>& routes);
+
+// Hands the request body to `piece` in the order it arrives: as it streams when the route
+// reads its own body, else req.body at once. `piece` returns false to stop reading. False when
+// the body could not be read to its end.
+bool ReadBody(Call& c, const std::function<bool(const char* data, size_t size)>& piece);
 
 bool TokenAccepted(const Options& opts, const std::string& token);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "service_fixture.h"
@@ -37,6 +38,8 @@ bool dockerCliInstalled() {
 
 class DockerWordsTest : public InitialisedWorld {
  protected:
+  explicit DockerWordsTest(Args simArgs = {}) : InitialisedWorld(std::move(simArgs)) {}
+
   void SetUp() override {
     E2E_SKIP_ON_WINDOWS_BUILD("the Docker CLI of this machine is no Windows program");
     if (!dockerCliInstalled()) GTEST_SKIP() << "no Docker CLI in /usr/local/bin or /usr/bin";
@@ -236,6 +239,29 @@ TEST_F(DockerWordsTest, BuildFailsAsTheEngineDoes) {
     EXPECT_THAT(r.out, Not(HasSubstr("Successfully")));
   }
   EXPECT_THAT(ok({"images", "--format", "{{.Repository}}"}), Not(HasSubstr("broken")));
+}
+
+// The simulator started here refuses a build context above 1 MiB.
+class DockerBuildLimitTest : public DockerWordsTest {
+ protected:
+  DockerBuildLimitTest() : DockerWordsTest({"--max-build-context", "1"}) {}
+};
+
+// A context above the limit is read as it streams and refused in the engine's error form; one
+// just below it builds, the names that follow its large file included.
+TEST_F(DockerBuildLimitTest, AContextAboveTheLimitIsRefusedAndOneBelowBuilds) {
+  std::string big = context("FROM ubuntu\nCOPY app.txt big.bin /srv/\n");
+  world.writeFile(big + "/big.bin", std::string(1536 * 1024, 'x'));
+  RunResult refused = world.run({"build", "-t", "big", big});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_THAT(refused.out, HasSubstr("Error response from daemon: the build context is larger than the simulator's "
+                                     "limit of 1 MiB (qc-sim --max-build-context)"));
+
+  std::string fits = context("FROM ubuntu\nCOPY big.bin zz.txt /srv/\n");
+  world.writeFile(fits + "/big.bin", std::string(900 * 1024, 'x'));
+  world.writeFile(fits + "/zz.txt", "after the large file\n");
+  EXPECT_THAT(ok({"build", "-t", "fits", fits}), HasSubstr("Successfully tagged fits:latest\n"));
+  EXPECT_EQ(sortedLines(ok({"images", "--format", "{{.Repository}}"})), "fits\nubuntu\n");
 }
 
 TEST_F(DockerWordsTest, SearchFindsTheRegistrysPublicImages) {

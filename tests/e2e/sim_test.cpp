@@ -538,5 +538,34 @@ TEST_F(SimTest, DockerCliListsTheSpacesContainersAndImages) {
   EXPECT_EQ(usage["Usage"]["containers"], 1);
 }
 
+// A reference is client input of any length. A 30,000-character registry host, whose check
+// once recursed per character until the simulator's stack overflowed, is a wrong reference on
+// both routes that take one from the body, and the simulator goes on answering.
+TEST_F(SimTest, AVeryLongRegistryHostIsAWrongReferenceAndTheSimulatorGoesOn) {
+  Sim sim(world);
+  auto certs = sim.clientCerts();
+  const std::string image = std::string(30000, 'a') + ".com/x";
+  world.writeFile(world.root() + "/ctx/Dockerfile", "FROM " + image + "\n");
+  RunResult tar =
+      world.runProgram({"tar", "-cf", world.root() + "/ctx.tar", "-C", world.root() + "/ctx", "Dockerfile"});
+  ASSERT_EQ(tar.status, 0) << tar.err;
+  struct Case {
+    std::string path, body;
+    int code;  // a build reports its failure in the stream of a 200 answer
+  } cases[] = {
+      {"/containers/create", json{{"Image", image}}.dump(), 400},
+      {"/build?t=long", "@" + world.root() + "/ctx.tar", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Http refused = curl(world, "POST", kApi + c.path, &certs, {}, c.body);
+    EXPECT_EQ(refused.code, c.code) << "curl exit " << refused.curlExit;
+    EXPECT_NE(refused.body.find("invalid reference format"), std::string::npos) << refused.body.substr(0, 300);
+    EXPECT_EQ(curl(world, "GET", kApi + "/_ping", &certs).code, 200);
+  }
+  json images = json::parse(curl(world, "GET", kApi + "/images/json", &certs).body);
+  EXPECT_EQ(images, json::array());
+}
+
 }  // namespace
 }  // namespace e2e
