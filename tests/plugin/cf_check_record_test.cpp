@@ -192,12 +192,22 @@ std::string readInChild(const std::string& dir) {
     const rlimit memory{1ull << 30, 1ull << 30};
     ::setrlimit(RLIMIT_AS, &memory);
 #endif
-    const OwnedFileRead read = ReadCfCheckRecord(dir);
-    const std::string report = read.content ? "content: " + *read.content : "refused: " + read.refusal;
-    for (size_t done = 0; done < report.size();) {
-      const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
-      if (n <= 0) ::_exit(2);
-      done += static_cast<size_t>(n);
+    // Nothing may leave the child but its exit: an exception would run the rest of the suite
+    // in it.
+    try {
+      const OwnedFileRead read = ReadCfCheckRecord(dir);
+      // A content far beyond a record's size is told by its size alone.
+      const std::string content = !read.content                  ? ""
+                                  : read.content->size() <= 4096 ? *read.content
+                                                                 : std::to_string(read.content->size()) + " bytes";
+      const std::string report = read.content ? "content: " + content : "refused: " + read.refusal;
+      for (size_t done = 0; done < report.size();) {
+        const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
+        if (n <= 0) ::_exit(2);
+        done += static_cast<size_t>(n);
+      }
+    } catch (...) {
+      ::_exit(3);
     }
     ::_exit(0);
   }
