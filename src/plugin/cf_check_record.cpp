@@ -6,7 +6,6 @@
 #include <charconv>
 #include <vector>
 
-#include "files/file_io.h"
 #include "files/path_join.h"
 
 namespace qc {
@@ -14,6 +13,7 @@ namespace {
 
 // The first line names the format, so that a later layout is never read as this one.
 constexpr std::string_view kHeader = "qel-containers cf check 1";
+constexpr const char* kRecordName = "cf-check";
 constexpr std::array<std::string_view, 8> kKeys = {"path",    "file",   "size",   "modified",
                                                    "changed", "number", "answer", "checked"};
 
@@ -44,6 +44,8 @@ std::optional<std::string> FormatCfCheckRecord(const CfCheckRecord& record) {
     if (hasLineBreak(values[i])) return std::nullopt;
     text += std::string(kKeys[i]) + " " + values[i] + "\n";
   }
+  // A record that could not be read back is not written.
+  if (text.size() > kCfCheckRecordLimit) return std::nullopt;
   return text;
 }
 
@@ -124,19 +126,17 @@ std::string CfAnswerLine(std::string_view output, std::string_view marker) {
   return line;
 }
 
-std::string CfCheckRecordPath(const std::string& cacheDir) { return JoinPath({cacheDir, "cf-check"}); }
+std::string CfCheckRecordPath(const std::string& cacheDir) { return JoinPath({cacheDir, kRecordName}); }
 
-std::optional<std::string> ReadCfCheckRecord(const std::string& cacheDir) {
-  Result<std::string> read = ReadWholeFile(CfCheckRecordPath(cacheDir));
-  if (read.error) return std::nullopt;
-  return std::move(read.value);
+OwnedFileRead ReadCfCheckRecord(const std::string& cacheDir) {
+  return ReadOwnedFile(cacheDir, kRecordName, kCfCheckRecordLimit);
 }
 
 MaybeError WriteCfCheckRecord(const std::string& cacheDir, const CfCheckRecord& record) {
   const std::optional<std::string> text = FormatCfCheckRecord(record);
-  if (!text) return Error("the record cannot hold a path with a line break");
-  if (MaybeError err = MakePrivateDirs(cacheDir, cacheDir)) return err;
-  return WriteFileAtomically(CfCheckRecordPath(cacheDir), *text, 0600);
+  if (!text)
+    return Error("the record cannot hold a line break or more than " + std::to_string(kCfCheckRecordLimit) + " bytes");
+  return WriteOwnedFile(cacheDir, kRecordName, *text);
 }
 
 }  // namespace qc

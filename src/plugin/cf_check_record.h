@@ -4,12 +4,14 @@
 // small text file in the plug-in's cache directory; losing it only costs one run of "cf -v".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/file_identity.h"
+#include "files/owned_file.h"
 #include "support/error.h"
 
 namespace qc {
@@ -28,7 +30,13 @@ struct CfCheckRecord {
 inline constexpr std::int64_t kCfCheckLifetimeSeconds = 24 * 60 * 60;
 inline constexpr std::int64_t kCfCheckClockSkewSeconds = 5 * 60;
 
-// The record's text; nothing when a value cannot be written in it (a line break in a path).
+// The most a record's file may hold. A real record is a few hundred bytes: two paths, a version
+// line and numbers; this leaves room for paths near the systems' longest. A file larger than
+// this is no record and is never read whole.
+inline constexpr std::size_t kCfCheckRecordLimit = 16 * 1024;
+
+// The record's text; nothing when a value cannot be written in it (a line break in a path) or
+// the text would pass kCfCheckRecordLimit.
 std::optional<std::string> FormatCfCheckRecord(const CfCheckRecord& record);
 // The record of `text`; nothing unless it is exactly what FormatCfCheckRecord writes.
 std::optional<CfCheckRecord> ParseCfCheckRecord(std::string_view text);
@@ -46,10 +54,14 @@ std::string CfAnswerLine(std::string_view output, std::string_view marker);
 
 // The record's file in the cache directory `cacheDir` (config/locations.h: PluginCacheDir).
 std::string CfCheckRecordPath(const std::string& cacheDir);
-// The record's text, or nothing when it cannot be read (missing included).
-std::optional<std::string> ReadCfCheckRecord(const std::string& cacheDir);
-// Writes the record atomically, the file private (0600) in `cacheDir`, which is made private
-// (0700) and created when missing.
+// The record's text when its file is one only the user can have given (files/owned_file.h: a
+// regular file of the user's, not a link, writable by no one else, in a directory of the user's
+// that no one else may write to, at most kCfCheckRecordLimit bytes); otherwise nothing, and
+// why (for the trace; empty when there is simply no file).
+OwnedFileRead ReadCfCheckRecord(const std::string& cacheDir);
+// Writes the record by a new file renamed into place, the file private (0600) in `cacheDir`,
+// which is created when missing and made private (0700); a `cacheDir` that is a link or
+// someone else's is refused and left as it is.
 MaybeError WriteCfCheckRecord(const std::string& cacheDir, const CfCheckRecord& record);
 
 }  // namespace qc

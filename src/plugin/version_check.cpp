@@ -68,13 +68,18 @@ void CheckCfVersion(Printer& trace, const std::function<void()>& meanwhile) {
   const std::optional<FileIdentity> identity = IdentifyFile(cf.value);
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::optional<std::string> recordText = cacheDir.empty() ? std::nullopt : ReadCfCheckRecord(cacheDir);
-  const CfCheckVerdict verdict = JudgeCfCheckRecord(recordText, cf.value, identity, now);
+  // A record counts only from a file that no one but the user can have put there (a link, a
+  // FIFO, someone else's file or directory is no record), and it is never read beyond the size a
+  // record can have.
+  const OwnedFileRead record = cacheDir.empty() ? OwnedFileRead{} : ReadCfCheckRecord(cacheDir);
+  const CfCheckVerdict verdict = JudgeCfCheckRecord(record.content, cf.value, identity, now);
   if (verdict == CfCheckVerdict::Remembered) {
     TraceLine(trace, kCfCheckTitle, {"taken from the record", CfCheckRecordPath(cacheDir)});
     return;
   }
-  TraceLine(trace, kCfCheckTitle, {"run", cf.value, std::string("(") + CfCheckVerdictText(verdict) + ")"});
+  std::string why = CfCheckVerdictText(verdict);
+  if (verdict == CfCheckVerdict::NoRecord && !record.refusal.empty()) why += ": " + record.refusal;
+  TraceLine(trace, kCfCheckTitle, {"run", cf.value, "(" + why + ")"});
   ProcessOptions options;
   options.in = StreamMode::Discard;
   options.out = StreamMode::Capture;
@@ -89,9 +94,9 @@ void CheckCfVersion(Printer& trace, const std::function<void()>& meanwhile) {
   const bool answered = !result.outputCut && !result.timedOut;
   if (answered && CfVersionAccepted(result.output)) {
     if (cacheDir.empty() || !identity) return;
-    const CfCheckRecord record{cf.value, *identity, CfAnswerLine(result.output, kVersionMarker), now};
+    const CfCheckRecord passed{cf.value, *identity, CfAnswerLine(result.output, kVersionMarker), now};
     // Without a record the next command only runs the check again: not a failure of this one.
-    if (MaybeError err = WriteCfCheckRecord(cacheDir, record)) {
+    if (MaybeError err = WriteCfCheckRecord(cacheDir, passed)) {
       TraceLine(trace, kCfCheckTitle, {"passed, not remembered:", err->message});
     } else {
       TraceLine(trace, kCfCheckTitle, {"passed, remembered in", CfCheckRecordPath(cacheDir)});

@@ -2,6 +2,7 @@
 // within a day; everything else runs it exactly as before, and a failed check is never kept.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -225,6 +226,87 @@ TEST_F(CfCheckRecord, RecordThatCannotBeWrittenIsNoFailure) {
   RunResult help = world.run({"help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
+}
+
+// What lies in the record's place and is no record: the check runs, nothing waits on it, the
+// file a link names keeps its content and mode, and what is written instead is a file of the
+// user's alone, taken from the next time.
+TEST_F(CfCheckRecord, RecordThatIsNoPlainFileOfTheUserRunsTheCheckAndIsReplaced) {
+  E2E_SKIP_ON_WINDOWS_BUILD("FIFOs, links and permission bits are POSIX");
+  const std::string record = world.cfRecordPath();
+  const std::string dir = fs::path(record).parent_path().string();
+  const std::string precious = world.root() + "/precious";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* why;  // in the trace of the run that finds it
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); }, "(no record: not a regular file)"},
+      {"a link to another file of the user",
+       [&] {
+         world.writeFile(precious, "the user's own file\n");
+         fs::permissions(precious, fs::perms(0644));
+         fs::create_symlink(precious, record);
+       },
+       "(no record: a link)"},
+      {"a record left writable by everyone",
+       [&] {
+         ASSERT_EQ(world.run({"help"}).status, 0);
+         fs::permissions(record, fs::perms(0666));
+       },
+       "(no record: writable by others)"},
+  };
+  const Env trace = {{"HALCYRA_TRACE", "true"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::remove(precious);
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms(0700));
+    addCf("6.40.0");
+    c.make();
+    const int before = runs();
+    RunResult r = world.run({"help"}, trace);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(runs(), before + 1);
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    if (fs::exists(precious)) {
+      EXPECT_EQ(world.readFile(precious), "the user's own file\n");
+      EXPECT_EQ(fs::status(precious).permissions(), fs::perms(0644));
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record)));
+    EXPECT_EQ(fs::status(record).permissions(), fs::perms(0600));
+    world.run({"help"});
+    EXPECT_EQ(runs(), before + 1) << "the record written instead is not taken";
+  }
+}
+
+// Another user's cache directory is never trusted: a record copied into it, naming the user's
+// `cf` exactly, does not spare a too-old `cf` the check, and nothing is written there. The `cf`
+// here is a script that runs the version a file names, so its identity stays when the version
+// behind it changes.
+TEST_F(CfCheckRecord, RecordInSomeoneElsesDirectoryIsNeverTaken) {
+  E2E_SKIP_ON_WINDOWS_BUILD("owners and permission bits are POSIX");
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a directory to another user needs root";
+  const std::string version = world.root() + "/cf-version";
+  world.writeFile(version, "6.40.0\n");
+  world.addScript("cf", "echo run >>'" + log() + "'\necho \"cf version $(cat '" + version + "')\"\n");
+  const std::string own = world.root() + "/own-cache";
+  ASSERT_EQ(world.run({"help"}, {{"XDG_CACHE_HOME", own}}).status, 0);
+  const std::string theirs = world.root() + "/shared/qel-containers";
+  fs::create_directories(theirs);
+  fs::copy_file(own + "/qel-containers/cf-check", theirs + "/cf-check");
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  fs::permissions(theirs, fs::perms(0755));
+  world.writeFile(version, "6.10.0\n");
+
+  RunResult r = world.run({"ip", "list"}, {{"XDG_CACHE_HOME", world.root() + "/shared"}, {"HALCYRA_TRACE", "true"}});
+  EXPECT_EQ(r.out, kCfTooOld);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(runs(), 2);
+  EXPECT_NE(r.err.find("(no record: directory " + theirs + ": not yours)"), std::string::npos) << r.err;
+  EXPECT_EQ(fs::status(theirs).permissions(), fs::perms(0755));
 }
 
 // Neither the metadata request nor a command refused for want of a home runs the check or
