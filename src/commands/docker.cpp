@@ -1,45 +1,18 @@
 // The Docker pass-through: every command word the plug-in does not handle itself goes to the
 // local Docker CLI, pointed at the service with the stored certificate set.
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "commands/command_failures.h"
 #include "commands/command_table.h"
-#include "config/locations.h"
-#include "files/stored_set.h"
+#include "commands/docker_service.h"
 #include "docker/docker_cli.h"
-#include "service/address.h"
-#include "support/text_forms.h"
-#include "terminal/color.h"
 
 namespace qc {
 namespace {
 
-// Ends the command unless init has stored a certificate directory for the service host.
-void requireCertDir(const std::string& dir) {
-  std::error_code error;
-  (void)std::filesystem::status(dir, error);
-  if (!error) return;
-  if (error == std::errc::no_such_file_or_directory) {
-    throw CommandFailure::Failed(Textf("The Qel Containers CLI must be initialized. Enter \"%s\" to initialize it.\n",
-                                       {CommandColor(std::string(kCommandPrefix) + " init")}));
-  }
-  throw CommandFailure::Failed(Textf("stat %s: %s", {dir, error.message()}));
-}
-
 void passThrough(CommandContext& ctx) {
-  if (ctx.host.serviceRefusal) throw CommandFailure::Failed(ctx.host.serviceRefusal->message);
-  const std::string dir = CertDirectory(ctx.host.service);
-  requireCertDir(dir);
-
-  std::string host = ctx.host.service;
-  if (host.starts_with("https://")) host.erase(0, 8);
-  // The Docker CLI reads the files itself: it is given the directory of the set stored now, so
-  // an init that replaces the set meanwhile cannot hand it a certificate of one set and the
-  // key of another.
-  std::vector<std::string> arguments = DockerConnectionOptions(StoredSetLocation(dir), host + ":" + kApiPort);
+  std::vector<std::string> arguments = DockerServiceOptions(ctx);
   Args withPrefix{"qc"};
   withPrefix.insert(withPrefix.end(), ctx.args.begin(), ctx.args.end());
   const std::vector<std::string> command = DockerCommandArgs(withPrefix);
@@ -48,12 +21,10 @@ void passThrough(CommandContext& ctx) {
   TraceLine(ctx.trace, "Current in args", {withPrefix});
 
   const ProcessResult run = RunDockerPassThrough(arguments);
-  if (!run.started) throw CommandFailure::Failed("Docker was not found.");
-  if (run.signal != 0) throw CommandFailure::Failed(Textf("The Docker CLI was ended by signal %d.", {run.signal}));
-  if (run.exitStatus == 0) return;
-  if (run.exitStatus == 1) throw UnsupportedCommand();
-  // Docker ran and said why on the output the user saw; its status tells the rest.
-  throw CommandFailure::Failed(Textf("The Docker CLI ended with exit status %d.", {run.exitStatus}));
+  // Status 1 is the Docker CLI refusing the word; Docker ran and said why on the output the
+  // user saw, and any other outcome is named.
+  if (run.started && run.signal == 0 && run.exitStatus == 1) throw UnsupportedCommand();
+  if (const std::string failure = DockerRunFailure(run); !failure.empty()) throw CommandFailure::Failed(failure);
 }
 
 // A command word of the Docker CLI: listed with "(Docker)" where the Docker CLI's own help
@@ -166,14 +137,6 @@ extern const CommandEntry kUnpauseCommand = {
     .description = "Unpause a paused container (docker is required)",
     .usage = "halcyra qc unpause [COMMAND OPTIONS] [ARGUMENTS...]",
     .help = {.entry = "unpause(Docker)", .text = "Unpause a paused container.", .position = 200},
-    .needs = kDockerNeeds,
-    .handler = passThrough,
-};
-extern const CommandEntry kCpiCommand = {
-    .word = "cpi",
-    .description = "Copy image",
-    .usage = "halcyra qc cpi SOURCE_IMAGE DESTINATION_IMAGE",
-    .help = {.entry = "cpi", .text = "Copy image.", .position = 230},
     .needs = kDockerNeeds,
     .handler = passThrough,
 };

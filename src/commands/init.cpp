@@ -160,7 +160,8 @@ void init(CommandContext& ctx) {
   // The set is stored under the whole base address, a port included, and every request of
   // init uses that set.
   const std::string certDir = CertDirectory(address.url);
-  const ServiceClient client(certDir, ctx.trace, ctx.connections);
+  // The set init stores is the service's newest: its dates are not held against the local clock.
+  const ServiceClient client(certDir, ctx.trace, ctx.connections, std::nullopt, CertificateDates::kNotChecked);
 
   const std::string provisional = provisionalRegistryHost(host);
   TraceLine(ctx.trace, "parsed_registry", {provisional});

@@ -208,26 +208,33 @@ VersionFile fetchVersionFile() {
   return {std::move(fetched.output), ""};
 }
 
-// The build number of a fetched version file, traced as text and as a number (0 when there is none).
-std::optional<int64_t> tracedBuild(const VersionFile& file, Printer& trace) {
-  const std::string buildText = VersionFileBuildText(file.body);
-  TraceLine(trace, "Build Num(str)", {buildText});
-  const std::optional<int64_t> build = file.failure.empty() ? BuildNumberOf(buildText) : std::nullopt;
-  TraceLine(trace, "Build Num(int)", {static_cast<long long>(build.value_or(0))});
+// The build of a fetched version file: its text as the file gives it and its number, when it
+// holds one. Both are traced (the number as 0 when there is none).
+struct FileBuild {
+  std::string text;
+  std::optional<int64_t> number;
+};
+
+FileBuild tracedBuild(const VersionFile& file, Printer& trace) {
+  FileBuild build{VersionFileBuildText(file.body), std::nullopt};
+  TraceLine(trace, "Build Num(str)", {build.text});
+  if (file.failure.empty()) build.number = BuildNumberOf(build.text);
+  TraceLine(trace, "Build Num(int)", {static_cast<long long>(build.number.value_or(0))});
   return build;
 }
 
-// Compares `build` with the running version and tells the user of a newer build; true when
-// the plug-in is current.
-bool compareBuild(int64_t build, const VersionType& running, UI& ui) {
+// Compares the build's number with the running version and tells the user of a newer build;
+// true when the plug-in is current. The notice names the build as the file wrote it ("+501",
+// a number beyond 64 bits): only the comparison uses the number.
+bool compareBuild(int64_t number, const std::string& text, const VersionType& running, UI& ui) {
   // The version file holds a build number alone: the build it names is one of this major and
   // minor version.
-  if (IsNewVersion(running, settings::kVersionMajor, settings::kVersionMinor, build, ui)) return true;
+  if (IsNewVersion(running, settings::kVersionMajor, settings::kVersionMinor, number, ui)) return true;
   ui.Prompt(Textf(
       "Version %s.%s.%s of the plug-in is available for you to install.\nRun \"%s update\" command to update your "
       "plug-in to the current version.\nYou can review the documentation to see the changes that are included in "
       "the new version.",
-      {settings::kVersionMajor, settings::kVersionMinor, static_cast<long long>(build), "halcyra qc"}));
+      {settings::kVersionMajor, settings::kVersionMinor, text, "halcyra qc"}));
   ui.Say(std::string(settings::kVersionDocUrl) + "\n");
   return false;
 }
@@ -240,15 +247,15 @@ constexpr size_t kShownFileText = 64;
 
 bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace) {
   const VersionFile file = fetchVersionFile();
-  const std::optional<int64_t> build = tracedBuild(file, trace);
+  const FileBuild build = tracedBuild(file, trace);
   if (!file.failure.empty()) throw CommandFailure::Failed(Textf("%s: %s.", {kNotFound, file.failure}));
-  if (!build) {
+  if (!build.number) {
     if (file.body.empty() || file.body.size() > kShownFileText) {
       throw CommandFailure::Failed(Textf("%s: the version file holds no build number.", {kNotFound}));
     }
     throw CommandFailure::Failed(Textf("%s: the version file holds no build number: %q.", {kNotFound, file.body}));
   }
-  return compareBuild(*build, running, ui);
+  return compareBuild(*build.number, build.text, running, ui);
 }
 
 NewestBuildFetch::NewestBuildFetch() {
@@ -268,8 +275,8 @@ bool NewestBuildFetch::Finish(const VersionType& running, UI& ui, Printer& trace
   if (thread_.joinable()) thread_.join();
   current_ = true;  // a failure to tell the user below is not told twice
   // No answer and no build number count as current: this check never holds a command up.
-  const std::optional<int64_t> build = tracedBuild({body_, failure_}, trace);
-  if (build) current_ = compareBuild(*build, running, ui);
+  const FileBuild build = tracedBuild({body_, failure_}, trace);
+  if (build.number) current_ = compareBuild(*build.number, build.text, running, ui);
   return *current_;
 }
 

@@ -1,11 +1,13 @@
 #include "service/cert_check.h"
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "service/pem.h"
 #include "transport/crypto_library.h"
 #include "support/text_forms.h"
+#include "terminal/color.h"
 
 namespace qc {
 namespace {
@@ -28,7 +30,45 @@ MaybeError chainError(const CryptoLibrary& ssl, const std::vector<std::shared_pt
   return failure;
 }
 
+// A certificate date as "2026-12-17 23:07:34 UTC"; the certificate's own text when it cannot
+// be read as a date.
+std::string dateText(const CryptoLibrary& ssl, const ASN1_TIME* time) {
+  struct tm parts {};
+  if (!time || ssl.ASN1_TIME_to_tm(time, &parts) != 1) return "an unreadable date";
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return text;
+}
+
 }  // namespace
+
+MaybeError CheckCertificateDates(const X509* cert, std::time_t now) {
+  const CryptoLibrary& ssl = *LoadCryptoLibrary().value;
+  const ASN1_TIME* notBefore = ssl.X509_get0_notBefore(cert);
+  const ASN1_TIME* notAfter = ssl.X509_get0_notAfter(cert);
+  // X509_cmp_time: -1 when the date is at or before `now`, 1 when after it, 0 when unreadable.
+  const int endsAfterNow = notAfter ? ssl.X509_cmp_time(notAfter, &now) : 0;
+  const int startsAfterNow = notBefore ? ssl.X509_cmp_time(notBefore, &now) : 0;
+  ssl.ERR_clear_error();
+  if (endsAfterNow < 0) {
+    return Error(Textf("The client certificate expired on %s. Run \"%s\" to fetch new client certificates.",
+                       {dateText(ssl, notAfter), CommandColor("halcyra qc init")}));
+  }
+  if (startsAfterNow > 0) {
+    return Error(
+        Textf("The client certificate is valid only from %s on: check the date and time of this computer, "
+              "or run \"%s\" to fetch new client certificates.",
+              {dateText(ssl, notBefore), CommandColor("halcyra qc init")}));
+  }
+  if (endsAfterNow == 0 || startsAfterNow == 0) {
+    return Error(
+        Textf("The validity dates of the client certificate cannot be read. Run \"%s\" to fetch new "
+              "client certificates.",
+              {CommandColor("halcyra qc init")}));
+  }
+  return std::nullopt;
+}
 
 MaybeError CheckClientCertSet(const std::string& caPem, const std::string& certPem, const std::string& keyPem) {
   Result<const CryptoLibrary*> library = LoadCryptoLibrary();

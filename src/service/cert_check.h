@@ -2,6 +2,9 @@
 // never take the place of one that does.
 #pragma once
 
+#include <openssl/types.h>
+
+#include <ctime>
 #include <string>
 
 #include "support/error.h"
@@ -16,5 +19,10 @@ namespace qc {
 // belong to the client certificate (user_cert)"), without a final full stop; or the error of
 // loading OpenSSL.
 MaybeError CheckClientCertSet(const std::string& caPem, const std::string& certPem, const std::string& keyPem);
+
+// Nothing when the stored client certificate `cert` is valid at `now`; otherwise one sentence
+// for the user that names the date it expired on or is valid from (UTC) and says to run init,
+// which fetches a new set. Expects libcrypto loaded (transport/crypto_library.h).
+MaybeError CheckCertificateDates(const X509* cert, std::time_t now);
 
 }  // namespace qc

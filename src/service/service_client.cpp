@@ -1,11 +1,13 @@
 #include "service/service_client.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "files/stored_set.h"
+#include "service/cert_check.h"
 #include "service/client_key_pair.h"
 #include "service/service_connections.h"
 #include "transport/crypto_library.h"
@@ -61,8 +63,20 @@ HttpRequest withCall(HttpRequest request, const ServiceCall& call) {
 
 }  // namespace
 
-ServiceClient::ServiceClient(std::string certDir, Printer& trace, ServiceConnections* connections, MaybeError refusal)
-    : certDir_(std::move(certDir)), trace_(trace), connections_(connections), refusal_(std::move(refusal)) {}
+ServiceClient::ServiceClient(std::string certDir, Printer& trace, ServiceConnections* connections, MaybeError refusal,
+                             CertificateDates dates)
+    : certDir_(std::move(certDir)),
+      trace_(trace),
+      connections_(connections),
+      refusal_(std::move(refusal)),
+      dates_(dates) {}
+
+MaybeError ServiceClient::datesError(const ClientKeyPair& pair) const {
+  if (dates_ == CertificateDates::kNotChecked) return std::nullopt;
+  MaybeError dates = CheckCertificateDates(pair.cert.get(), std::time(nullptr));
+  if (!dates) return std::nullopt;
+  return Error(dates->message, kCertificateDates);
+}
 
 std::optional<HttpRequest> ServiceClient::checkedBefore() const {
   if (!connections_) return std::nullopt;
@@ -92,6 +106,7 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
     return {{}, Error("Error on loading client key pair.", kKeyPairError, cause)};
   }
   TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
+  if (MaybeError dates = datesError(stored.pair.value)) return {{}, dates};
   if (!stored.ca.ok()) {
     return {{},
             Error(Textf("Error on loading the service's CA certificate: %v", {stored.ca.error->message}), kCaError)};
@@ -118,7 +133,7 @@ void ServiceClient::OpenAhead(const std::vector<ServiceCall>& calls) const {
   if (!connections_ || refusal_ || calls.empty()) return;
   // Read and checked once for all of them: the first connection starts no later than needed.
   StoredCredentials stored = LoadStoredCredentials(certDir_);
-  if (!stored.pair.ok() || !stored.ca.ok()) return;
+  if (!stored.pair.ok() || !stored.ca.ok() || datesError(stored.pair.value)) return;
   const std::string key = clientKey(stored.pair.value, stored.ca.value);
   HttpRequest connection = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));
   connection.poolKey = key;

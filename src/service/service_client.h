@@ -23,6 +23,7 @@ namespace qc {
 
 class Printer;
 class ServiceConnections;
+struct ClientKeyPair;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -43,6 +44,12 @@ struct ServiceCall {
 inline constexpr const char* kKeyPairError = "key_pair";  // cause: the load error
 inline constexpr const char* kCaError = "ca";
 inline constexpr const char* kRefusedCall = "refused";  // plain HTTP, a bad header, an unusable address
+inline constexpr const char* kCertificateDates = "certificate_dates";
+
+// Whether Send refuses a client certificate outside its validity dates. Only init, which has
+// just been given the set by the service, skips the check: the local clock may lag the
+// service's.
+enum class CertificateDates { kChecked, kNotChecked };
 
 class ServiceClient {
  public:
@@ -50,13 +57,13 @@ class ServiceClient {
   // else each on a new connection of its own. With a `refusal` (an address that cannot be
   // used), every call fails with it and nothing is read, opened or sent.
   ServiceClient(std::string certDir, Printer& trace, ServiceConnections* connections = nullptr,
-                MaybeError refusal = std::nullopt);
+                MaybeError refusal = std::nullopt, CertificateDates dates = CertificateDates::kChecked);
 
   const std::string& certDir() const { return certDir_; }
 
   // Sends with the client certificate set. Fails (as a value) when the key pair or CA cannot
-  // be used, with the kinds above and the messages the user sees, or when the exchange fails;
-  // any HTTP status is a response.
+  // be used or the certificate is expired or not yet valid, with the kinds above and the
+  // messages the user sees, or when the exchange fails; any HTTP status is a response.
   Result<HttpResponse> Send(const ServiceCall& call) const;
 
   // Sends without a client certificate, trusting the system's roots (SSL_CERT_FILE and
@@ -75,11 +82,14 @@ class ServiceClient {
   // The connection settings of the stored set when the run's connections hold a set of the
   // very same bytes, read and checked before.
   std::optional<HttpRequest> checkedBefore() const;
+  // Why the pair's certificate must not be used now, when its dates are checked.
+  MaybeError datesError(const ClientKeyPair& pair) const;
 
   std::string certDir_;
   Printer& trace_;
   ServiceConnections* connections_;
   MaybeError refusal_;
+  CertificateDates dates_;
 };
 
 // Loads the libraries that requests use (libcurl, OpenSSL) ahead of the first request. A load

@@ -45,6 +45,10 @@ Result<const CryptoLibrary*> load() {
                       FindSharedFunction(h, "X509_verify_cert", crypto.X509_verify_cert),
                       FindSharedFunction(h, "X509_STORE_CTX_get_error", crypto.X509_STORE_CTX_get_error),
                       FindSharedFunction(h, "X509_verify_cert_error_string", crypto.X509_verify_cert_error_string),
+                      FindSharedFunction(h, "X509_get0_notBefore", crypto.X509_get0_notBefore),
+                      FindSharedFunction(h, "X509_get0_notAfter", crypto.X509_get0_notAfter),
+                      FindSharedFunction(h, "X509_cmp_time", crypto.X509_cmp_time),
+                      FindSharedFunction(h, "ASN1_TIME_to_tm", crypto.ASN1_TIME_to_tm),
                       FindSharedFunction(ssl, "SSL_CTX_get_cert_store", crypto.SSL_CTX_get_cert_store),
                       FindSharedFunction(ssl, "SSL_CTX_use_certificate", crypto.SSL_CTX_use_certificate),
                       FindSharedFunction(ssl, "SSL_CTX_use_PrivateKey", crypto.SSL_CTX_use_PrivateKey)})) {

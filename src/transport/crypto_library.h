@@ -10,6 +10,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <ctime>
+
 #include "support/error.h"
 
 namespace qc {
@@ -35,6 +37,11 @@ struct CryptoLibrary {
   int (*X509_verify_cert)(X509_STORE_CTX* ctx);
   int (*X509_STORE_CTX_get_error)(const X509_STORE_CTX* ctx);
   const char* (*X509_verify_cert_error_string)(long error);
+  // A certificate's validity dates.
+  const ASN1_TIME* (*X509_get0_notBefore)(const X509* cert);
+  const ASN1_TIME* (*X509_get0_notAfter)(const X509* cert);
+  int (*X509_cmp_time)(const ASN1_TIME* time, time_t* compared);
+  int (*ASN1_TIME_to_tm)(const ASN1_TIME* time, struct tm* out);
   // libssl
   X509_STORE* (*SSL_CTX_get_cert_store)(const SSL_CTX* ctx);
   int (*SSL_CTX_use_certificate)(SSL_CTX* ctx, X509* cert);

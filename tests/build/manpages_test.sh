@@ -2,6 +2,8 @@
 # Checks the manual pages against the programs they describe:
 #  - every command of the plug-in's metadata is named in a COMMANDS entry of qel-containers(1);
 #  - every option that `qc-sim --help` lists is named in an OPTIONS entry of qc-sim(1);
+#  - every page's .TH line carries the date of the latest entry of cmake/debian/changelog
+#    (YYYY-MM-DD);
 #  - the pages format without a warning of man-db (`man --warnings`), as Debian checks them.
 # Exit status 77 (skipped) when all but the last could be checked because man is not installed.
 #
@@ -35,6 +37,21 @@ documented=$(entries "$dir/qc-sim.1" OPTIONS)
 for option in $options; do
   printf '%s\n' "$documented" | grep -Eq "^\.[A-Z]+ \"?$option\"?( |,|\$)" ||
     fail "qc-sim(1) has no OPTIONS entry for '$option'"
+done
+
+# The day, month and year of the first trailer line (" -- NAME <MAIL>  Wed, 16 Dec 2026 ..."),
+# as the entry writes them.
+changelog=$(dirname "$0")/../../cmake/debian/changelog
+released=$(sed -n 's/^ -- .*>  [A-Z][a-z][a-z], \([0-9]* [A-Z][a-z][a-z] [0-9]*\) .*/\1/p' "$changelog" | head -n 1)
+day=
+[ -n "$released" ] && day=$(LC_ALL=C date -u -d "$released" +%F 2>/dev/null)
+[ -n "$day" ] || fail "no date in the latest entry of $changelog"
+for page in "$dir/qel-containers.1" "$dir/qc-sim.1" "$dir/qc-sim-shell.1"; do
+  th=$(sed -n '1{/^\.TH /p}' "$page")
+  case $th in
+  *" 1 \"$day\" "*) ;;
+  *) fail "$page: the .TH line does not carry the changelog's date $day: $th" ;;
+  esac
 done
 
 if ! command -v man >/dev/null 2>&1; then

@@ -88,8 +88,22 @@ TestCa::~TestCa() {
 const std::string& TestCa::certPem() const { return impl_->certPem; }
 
 KeyAndCert TestCa::issue(const std::string& commonName, const std::vector<std::string>& altNames) const {
+  return issueWith(commonName, altNames, nullptr);
+}
+
+KeyAndCert TestCa::issueValid(const std::string& commonName, std::time_t notBefore, std::time_t notAfter) const {
+  const std::time_t dates[2] = {notBefore, notAfter};
+  return issueWith(commonName, {}, dates);
+}
+
+KeyAndCert TestCa::issueWith(const std::string& commonName, const std::vector<std::string>& altNames,
+                             const std::time_t* dates) const {
   EVP_PKEY* key = newKey();
   X509* cert = newCert(commonName, key, impl_->serial++);
+  if (dates) {
+    ASN1_TIME_set(X509_getm_notBefore(cert), dates[0]);
+    ASN1_TIME_set(X509_getm_notAfter(cert), dates[1]);
+  }
   X509_set_issuer_name(cert, X509_get_subject_name(impl_->cert));
   addExtension(cert, impl_->cert, NID_basic_constraints, "CA:FALSE");
   addExtension(cert, impl_->cert, NID_authority_key_identifier, "keyid");

@@ -2,6 +2,7 @@
 // as PEM text.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,13 @@ class TestCa {
   // A leaf certificate with the given subject alternative names ("IP:127.0.0.1",
   // "DNS:localhost"); empty: a client certificate without names.
   KeyAndCert issue(const std::string& commonName, const std::vector<std::string>& altNames = {}) const;
+  // A client certificate valid from `notBefore` to `notAfter` (UTC, whole seconds).
+  KeyAndCert issueValid(const std::string& commonName, std::time_t notBefore, std::time_t notAfter) const;
 
  private:
+  // `dates`, when given: notBefore and notAfter.
+  KeyAndCert issueWith(const std::string& commonName, const std::vector<std::string>& altNames,
+                       const std::time_t* dates) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

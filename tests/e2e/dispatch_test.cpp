@@ -138,6 +138,7 @@ TEST_F(Dispatch, WrongCountsAndSubcommandsShowTheirUsage) {
       {{"group", "List"}, group},
       {{"group", "rm"}, "halcyra qc group rm GROUP_NAME"},
       {{"group", "rm", "a", "b"}, "halcyra qc group rm GROUP_NAME"},
+      {{"group", "rm", "-f", "a"}, "halcyra qc group rm GROUP_NAME"},
       {{"group", "-v", "rm"}, "halcyra qc group rm GROUP_NAME"},  // the switch does not count
       {{"group", "create", "img"},
        "halcyra qc group create [--name,-n GROUP_NAME] [--memory,-m MEMORY_SIZE] [--env,-e ENVIRONMENT_VARIABLE] "

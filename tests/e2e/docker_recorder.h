@@ -13,9 +13,9 @@ namespace e2e {
 
 class DockerRecorder {
  public:
-  // `statusByWord`: exit status for a first argument ("info", "login", "ps", ...);
-  // `otherStatus` for everything else.
-  DockerRecorder(World& world, const std::map<std::string, int>& statusByWord = {}, int otherStatus = 0)
+  // `statusByWord`: exit status for a first argument ("info", "login", "ps", ...), or for the
+  // argument at position `wordAt` (1 is the first) when given; `otherStatus` for everything else.
+  DockerRecorder(World& world, const std::map<std::string, int>& statusByWord = {}, int otherStatus = 0, int wordAt = 1)
       : world_(world), callsFile_(world.root() + "/docker-calls"), stdinFile_(world.root() + "/docker-stdin") {
     std::string cases;
     for (const auto& [word, status] : statusByWord)
@@ -28,8 +28,8 @@ class DockerRecorder {
                                   "status=" +
                                   std::to_string(otherStatus) +
                                   "\n"
-                                  "case \"$1\" in\n" +
-                                  cases +
+                                  "case \"${" +
+                                  std::to_string(wordAt) + "}\" in\n" + cases +
                                   "esac\n"
                                   "[ -t 0 ] || cat >> '" +
                                   stdinFile_ +

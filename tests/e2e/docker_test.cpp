@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "docker_recorder.h"
 #include "harness.h"
@@ -110,6 +111,85 @@ TEST(DockerPassThroughTest, MissingDockerOrCertificatesRunNothing) {
   RunResult absent = w.run({"ps"}, {{"PATH", w.binDir()}});
   EXPECT_EQ(absent.status, 1);
   EXPECT_EQ(absent.out, "FAILED\nDocker was not found.\n");
+}
+
+// cpi pulls the source, tags it as the destination and pushes the destination, each with the
+// pass-through's connection options; the first step that fails ends the command and is named.
+TEST(CpiTest, PullsTagsAndPushesUntilAStepFails) {
+  const Words pull = {"pull", "ubuntu:22.04"}, tag = {"tag", "ubuntu:22.04", "registry.sim.local/ns/ubuntu:v1"},
+              push = {"push", "registry.sim.local/ns/ubuntu:v1"};
+  const std::string said = "docker says --tlsverify\ndocker complains --tlsverify\n";
+  const std::string notCopied = "FAILED\nThe image was not copied: ";
+  struct Case {
+    const char* failing;  // the command word whose call fails, with `dockerStatus`
+    int dockerStatus;
+    std::vector<Words> calls;
+    std::string tail;  // after Docker's own lines
+  } cases[] = {
+      {"", 0, {pull, tag, push}, "OK\n"},
+      {"pull", 1, {pull}, notCopied + "pulling ubuntu:22.04 failed. The Docker CLI ended with exit status 1.\n"},
+      {"tag",
+       2,
+       {pull, tag},
+       notCopied + "tagging ubuntu:22.04 as registry.sim.local/ns/ubuntu:v1 failed. The Docker CLI ended with exit "
+                   "status 2.\n"},
+      {"push",
+       125,
+       {pull, tag, push},
+       notCopied + "pushing registry.sim.local/ns/ubuntu:v1 failed. The Docker CLI ended with exit status 125.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    World w;
+    prepare(w);
+    // The command word follows the five connection options.
+    std::map<std::string, int> statusByWord;
+    if (*c.failing) statusByWord[c.failing] = c.dockerStatus;
+    DockerRecorder docker(w, statusByWord, 0, 6);
+    RunResult r = w.run({"cpi", "ubuntu:22.04", "registry.sim.local/ns/ubuntu:v1"});
+    EXPECT_EQ(r.status, c.dockerStatus == 0 ? 0 : 1);
+    std::string out;
+    for (size_t i = 0; i < c.calls.size(); ++i) out += said;
+    EXPECT_EQ(r.out, out + c.tail);
+    const auto calls = docker.calls();
+    ASSERT_EQ(calls.size(), c.calls.size());
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_THAT(calls[i], ElementsAreArray(withOptions(w, c.calls[i])));
+  }
+}
+
+TEST(CpiTest, NotExactlyTwoImagesShowsTheUsageAndRunsNothing) {
+  World w;
+  prepare(w);
+  DockerRecorder docker(w);
+  const std::string usage =
+      "Incorrect Usage.\nThe command options or arguments were specified incorrectly. Review the following usage "
+      "information and try entering the command again.\n\nUSAGE:\n   halcyra qc cpi SOURCE_IMAGE "
+      "DESTINATION_IMAGE\n\n";
+  for (const Words& args : {Words{"cpi"}, Words{"cpi", "ubuntu"}, Words{"cpi", "a", "b", "c"}}) {
+    SCOPED_TRACE(joined(args));
+    RunResult r = w.run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, usage);
+  }
+  EXPECT_THAT(docker.calls(), IsEmpty());
+}
+
+TEST(CpiTest, MissingDockerOrCertificatesAreTold) {
+  World w;
+  w.addCfScript();
+  w.loginCf();
+  DockerRecorder docker(w);
+  RunResult uninitialised = w.run({"cpi", "a", "b"});
+  EXPECT_EQ(uninitialised.status, 1);
+  EXPECT_EQ(uninitialised.out,
+            "FAILED\nThe Qel Containers CLI must be initialized. Enter \"halcyra qc init\" to initialize it.\n\n");
+  EXPECT_THAT(docker.calls(), IsEmpty());
+
+  prepare(w);
+  w.removeScript("docker");
+  RunResult absent = w.run({"cpi", "a", "b"}, {{"PATH", w.binDir()}});
+  EXPECT_EQ(absent.status, 1);
+  EXPECT_EQ(absent.out, "FAILED\nThe image was not copied: pulling a failed. Docker was not found.\n");
 }
 
 // The real Docker CLI against the simulator's Docker endpoint with the certificates init stored.

@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "harness.h"
+#include "test_pki.h"
 
 namespace e2e {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -103,6 +105,46 @@ TEST(RequestTest, UnusableStoredSetFailsBeforeAnythingIsSent) {
   EXPECT_THAT(apiRequests(env.sim), IsEmpty());
   EXPECT_EQ(w.readFile(env.dir + "/key.pem"), goodKey);
   EXPECT_EQ(w.readFile(env.dir + "/ca.pem"), goodCa);
+}
+
+// A stored client certificate that has expired or is not valid yet ends every command that
+// would send with it, before anything is sent, naming the date and init; init replaces it.
+TEST(RequestTest, CertificateOutsideItsDatesSendsNothingUntilInit) {
+  Initialised env;
+  World& w = env.w;
+  const qc::testing::TestCa ca;
+  const std::string nextStep = "\"halcyra qc init\" to fetch new client certificates.\n";
+  struct Case {
+    const char* what;
+    qc::testing::KeyAndCert pair;
+    std::string out;
+  } cases[] = {
+      {"expired", ca.issueValid("client", 1614834367, 1651820889),  // 2021-03-04 05:06:07 to 2022-05-06 07:08:09
+       "FAILED\nThe client certificate expired on 2022-05-06 07:08:09 UTC. Run " + nextStep},
+      {"not yet valid", ca.issueValid("client", 4071006245, 4102444800),  // from 2099-01-02 03:04:05
+       "FAILED\nThe client certificate is valid only from 2099-01-02 03:04:05 UTC on: check the date and time of "
+       "this computer, or run " +
+           nextStep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.writeFile(env.dir + "/cert.pem", c.pair.certPem);
+    w.writeFile(env.dir + "/key.pem", c.pair.keyPem);
+    for (const Args& args : {Args{"ip", "list"}, Args{"volume", "list"}, Args{"info"}}) {
+      SCOPED_TRACE(joined(args));
+      RunResult r = w.run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_THAT(r.out, EndsWith(c.out));
+    }
+    EXPECT_THAT(apiRequests(env.sim), IsEmpty());
+
+    // init fetches a new set without holding the stored one's dates against it.
+    RunResult init = w.run({"init"});
+    EXPECT_EQ(init.status, 0) << init.out;
+    RunResult list = w.run({"ip", "list"});
+    EXPECT_EQ(list.status, 0) << list.out;
+    env.sim.admin("DELETE", "/admin/requests");
+  }
 }
 
 TEST(RequestTest, ServerNotChainingToTheStoredCaIsRefused) {

@@ -123,6 +123,9 @@ TEST(VersionCheck, NewerBuildIsAnnouncedAndUpdateExplained) {
   const Case cases[] = {
       {kNextBuild + "\\n", 0, kNextBuild},
       {"\\n\\n" + kLaterBuild + "\\n\\n", 0, kLaterBuild},
+      // The notice names the build as the file wrote it; only the comparison reads it as a number.
+      {"+" + kLaterBuild + "\\n", 0, "+" + kLaterBuild},
+      {"99999999999999999999\\n", 0, "99999999999999999999"},
       {kRunningBuild + "\\n", 0, ""},
       {kOlderBuild, 0, ""},
   };

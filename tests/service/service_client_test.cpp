@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
+#include "service/cert_check.h"
 #include "service/client_key_pair.h"
+#include "service/pem.h"
 #include "service/service_connections.h"
+#include "transport/crypto_library.h"
 #include "terminal/trace.h"
 #include "temp_home.h"
 #include "test_pki.h"
@@ -251,6 +255,79 @@ TEST(ServiceClientTest, UnusableStoredSetSendsNothing) {
       EXPECT_FALSE(sent.error->cause->message.empty());
     }
     EXPECT_EQ(server.connections(), 0);
+  }
+}
+
+constexpr std::time_t kFrom = 1614834367;   // 2021-03-04 05:06:07 UTC
+constexpr std::time_t kUntil = 1952255655;  // 2031-11-12 13:14:15 UTC
+
+TEST(ServiceClientTest, CertificateOutsideItsDatesNamesTheDateAndInit) {
+  ASSERT_TRUE(LoadCryptoLibrary().ok());
+  const std::shared_ptr<X509> cert = DecodeCertificate(pki().ca.issueValid("client", kFrom, kUntil).certPem);
+  ASSERT_TRUE(cert);
+  const std::string expired =
+      "The client certificate expired on 2031-11-12 13:14:15 UTC. Run \"halcyra qc init\" to fetch new client "
+      "certificates.";
+  const std::string early =
+      "The client certificate is valid only from 2021-03-04 05:06:07 UTC on: check the date and time of this "
+      "computer, or run \"halcyra qc init\" to fetch new client certificates.";
+  struct Case {
+    const char* what;
+    std::time_t now;
+    std::string failure;  // empty: usable
+  } cases[] = {
+      {"a second before its first day", kFrom - 1, early},
+      {"years before", kFrom - 3 * 365 * 86400L, early},
+      {"its first second", kFrom, ""},
+      {"in between", kFrom + (kUntil - kFrom) / 2, ""},
+      {"a second before its end", kUntil - 1, ""},
+      {"at its end", kUntil, expired},
+      {"a day after", kUntil + 86400, expired},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MaybeError failure = CheckCertificateDates(cert.get(), c.now);
+    EXPECT_EQ(failure ? failure->message : "", c.failure);
+  }
+}
+
+// A stored certificate that has expired or is not valid yet is refused before any connection
+// is made, opened ahead or not; a client that does not check dates (init's) sends with it.
+TEST(ServiceClientTest, StoredCertificateOutsideItsDatesSendsNothing) {
+  const std::time_t now = std::time(nullptr);
+  struct Case {
+    const char* what;
+    std::time_t from, until;
+    const char* failure;
+  } cases[] = {
+      {"expired", now - 20 * 86400, now - 86400, "The client certificate expired on "},
+      {"not yet valid", now + 86400, now + 20 * 86400, "The client certificate is valid only from "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoredSet set;
+    const KeyAndCert dated = pki().ca.issueValid("plugin-client", c.from, c.until);
+    TempHome::write(set.dir + "/cert.pem", dated.certPem);
+    TempHome::write(set.dir + "/key.pem", dated.keyPem);
+    auto trace = NewFileLogger(set.home.path() + "/trace.log");
+    TlsTestServer server(pki().server, kOk, testing::TlsTestServerOptions{"", 0, "", true});
+    const ServiceCall call = get(server.url("/v3/x"));
+    {
+      ServiceConnections connections;
+      const ServiceClient client(set.dir, *trace, &connections);
+      client.OpenAhead({call});
+      Result<HttpResponse> sent = client.Send(call);
+      ASSERT_FALSE(sent.ok());
+      EXPECT_EQ(sent.error->kind, kCertificateDates);
+      EXPECT_THAT(sent.error->message, HasSubstr(c.failure));
+    }
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_TRUE(server.requests().empty());
+
+    const ServiceClient unchecked(set.dir, *trace, nullptr, std::nullopt, CertificateDates::kNotChecked);
+    Result<HttpResponse> sent = unchecked.Send(call);
+    ASSERT_TRUE(sent.ok()) << sent.error->message;
+    EXPECT_EQ(server.requests().size(), 1u);
   }
 }
 
