@@ -67,7 +67,7 @@ void list(CommandContext& ctx) {
 
 void inspect(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", inspectPath(NameSegmentOrFail(nameArgument(ctx))), 200);
-  ctx.ui.Say(ServiceText(response.body));
+  ctx.ui.SayServiceText(response.body);
 }
 
 void instances(CommandContext& ctx) {

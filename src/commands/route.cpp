@@ -44,6 +44,7 @@ void sendRoute(const CommandContext& ctx, const RouteRequest& r, const RouteKind
   call.url = ServiceUrl(ctx, "/containers/groups/" + NameSegmentOrFail(r.group) + kind.suffix);
   call.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
   call.body = json::Compact(json::SortedJson{{"domain", r.domain}, {"host", r.host}});
+  RefuseChangeThatCannotBeTold(call);
   Result<HttpResponse> sent = ctx.service->Send(call);
   // A key pair that cannot be loaded is reported on two plain lines, without "FAILED".
   if (sent.error && sent.error->kind == kKeyPairError) {

@@ -41,10 +41,15 @@ ServiceCall LoginCall(const HostValues& host, const std::string& method, const s
   return call;
 }
 
+void RefuseChangeThatCannotBeTold(const ServiceCall& call) {
+  if (call.method != "GET" && call.method != "HEAD") FailIfStdoutRefusesWrites();
+}
+
 HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call) {
   // What was printed so far is seen while the request waits for its answer; output that cannot
   // be written ends the command before the request goes out.
   FlushStdout();
+  RefuseChangeThatCannotBeTold(call);
   Result<HttpResponse> sent = ctx.service->Send(call);
   if (sent.error) throw CommandFailure::Failed(sent.error->message);
   return std::move(sent.value);

@@ -34,7 +34,13 @@ Headers LoginHeaders(const HostValues& host);
 // the token masked in the trace.
 ServiceCall LoginCall(const HostValues& host, const std::string& method, const std::string& resourcePath);
 
-// Sends the call; a call that never reached the service ends the command with its error.
+// Ends the command with the write failure of standard output before a call that would change
+// the service's state (any method but GET and HEAD) when standard output is known to take no
+// writes (console.h): the user could not be told what changed.
+void RefuseChangeThatCannotBeTold(const ServiceCall& call);
+
+// Sends the call (refusing as above first); a call that never reached the service ends the
+// command with its error.
 HttpResponse SendOrFail(const CommandContext& ctx, const ServiceCall& call);
 
 // Sends `method` to the resource path (already percent-encoded where it holds user names) with

@@ -7,7 +7,6 @@
 #include "support/memory_budget.h"
 #include "support/text_forms.h"
 #include "support/url.h"
-#include "terminal/service_text.h"
 
 namespace qc {
 namespace {
@@ -25,13 +24,13 @@ void list(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", listPath(), 200);
   MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
   static_cast<void>(json::ForEachElement(response.body, budget, [&](const json::SortedJson& record) {
-    ctx.ui.Say(ServiceText(json::GetString(record, "volName")));
+    ctx.ui.SayServiceText(json::GetStringView(record, "volName"));
   }));
 }
 
 void inspect(CommandContext& ctx) {
   HttpResponse response = CallService(ctx, "GET", inspectPath(NameSegmentOrFail(ctx.args.back())), 200);
-  ctx.ui.Say(ServiceText(response.body));
+  ctx.ui.SayServiceText(response.body);
 }
 
 void create(CommandContext& ctx) {

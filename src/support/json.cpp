@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "support/readable_bytes.h"
 #include "support/utf8.h"
@@ -186,37 +189,90 @@ size_t textBuffer(const std::string& text) {
   return text.size() > inlineText ? text.size() + 1 + kBlockOverhead : 0;
 }
 
-// The document builder of the library, spending from `budget` what each value it adds costs
-// (its estimate above); it raises the budget's failure when a value does not fit.
-class CostedBuilder : public nlohmann::detail::json_sax_dom_parser<SortedJson> {
-  using Base = nlohmann::detail::json_sax_dom_parser<SortedJson>;
-
+// Builds a document from the reader's events, spending from `budget` what each value it adds
+// costs (its estimate above); it raises the budget's failure when a value does not fit. A text
+// is moved out of the reader's token buffer into its value, never copied: a huge text is held
+// once, not twice.
+class CostedBuilder {
  public:
-  CostedBuilder(SortedJson& root, MemoryBudget& budget) : Base(root, false), budget_(budget) {}
+  using number_integer_t = SortedJson::number_integer_t;
+  using number_unsigned_t = SortedJson::number_unsigned_t;
+  using number_float_t = SortedJson::number_float_t;
+  using string_t = SortedJson::string_t;
+  using binary_t = SortedJson::binary_t;
 
-  bool null() { return spend(kValueCost) && Base::null(); }
-  bool boolean(bool v) { return spend(kValueCost) && Base::boolean(v); }
-  bool number_integer(number_integer_t v) { return spend(kValueCost) && Base::number_integer(v); }
-  bool number_unsigned(number_unsigned_t v) { return spend(kValueCost) && Base::number_unsigned(v); }
-  bool number_float(number_float_t v, const string_t& s) { return spend(kValueCost) && Base::number_float(v, s); }
+  CostedBuilder(SortedJson& root, MemoryBudget& budget) : root_(root), budget_(budget) {}
+
+  bool null() { return place(kValueCost, nullptr); }
+  bool boolean(bool v) { return place(kValueCost, v); }
+  bool number_integer(number_integer_t v) { return place(kValueCost, v); }
+  bool number_unsigned(number_unsigned_t v) { return place(kValueCost, v); }
+  bool number_float(number_float_t v, const string_t&) { return place(kValueCost, v); }
   bool string(string_t& v) {
-    return spend(kValueCost + sizeof(string_t) + kBlockOverhead + textBuffer(v)) && Base::string(v);
+    const size_t cost = kValueCost + sizeof(string_t) + kBlockOverhead + textBuffer(v);
+    return place(cost, std::move(v));
   }
-  bool start_object(std::size_t len) { return spend(kValueCost + kObjectCost) && Base::start_object(len); }
-  bool key(string_t& k) { return spend(kMemberCost + textBuffer(k)) && Base::key(k); }
-  bool start_array(std::size_t len) { return spend(kValueCost + kListCost) && Base::start_array(len); }
+  bool binary(binary_t&) { return place(kValueCost, nullptr); }
+  bool start_object(std::size_t) { return open(kValueCost + kObjectCost, nlohmann::json::value_t::object); }
+  bool key(string_t& k) {
+    spend(kMemberCost + textBuffer(k));
+    // A key seen twice keeps its last value, as the library's own builder does.
+    member_ = &stack_.back()->get_ref<SortedJson::object_t&>()[std::move(k)];
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(kValueCost + kListCost, nlohmann::json::value_t::array); }
+  bool end_array() { return close(); }
 
   // What the values built so far were costed.
   size_t spent() const { return spent_; }
 
  private:
-  bool spend(size_t bytes) {
+  void spend(size_t bytes) {
     budget_.Spend(bytes);
     spent_ += bytes;
+  }
+
+  // Puts `value` where the document has reached: the root, the next element of the list being
+  // read, or the value of the member whose key came last.
+  template <class Value>
+  SortedJson* put(Value&& value) {
+    if (stack_.empty()) {
+      root_ = SortedJson(std::forward<Value>(value));
+      return &root_;
+    }
+    SortedJson& parent = *stack_.back();
+    if (parent.is_array()) {
+      auto& elements = parent.get_ref<SortedJson::array_t&>();
+      elements.emplace_back(std::forward<Value>(value));
+      return &elements.back();
+    }
+    *member_ = SortedJson(std::forward<Value>(value));
+    return member_;
+  }
+
+  template <class Value>
+  bool place(size_t cost, Value&& value) {
+    spend(cost);
+    put(std::forward<Value>(value));
     return true;
   }
 
+  bool open(size_t cost, nlohmann::json::value_t kind) {
+    spend(cost);
+    stack_.push_back(put(kind));
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  SortedJson& root_;
   MemoryBudget& budget_;
+  std::vector<SortedJson*> stack_;  // the lists and objects being read, innermost last
+  SortedJson* member_ = nullptr;    // the value of the member whose key came last
   size_t spent_ = 0;
 };
 
@@ -257,12 +313,48 @@ class ParseOutcome {
   std::string depthMessage_;
 };
 
+// The reader's own copies of the longest text it has read, kept until the read ends: the raw
+// characters of each token (kept for its error messages), and the decoded text when it stays in
+// the reader's buffer instead of being moved into a value. Each buffer grows to the longest
+// text seen and is given back only when the read ends.
+class TokenCharge {
+ public:
+  explicit TokenCharge(MemoryBudget& budget) : budget_(budget) {}
+  ~TokenCharge() { budget_.GiveBack(raw_ + decoded_); }
+  TokenCharge(const TokenCharge&) = delete;
+  TokenCharge& operator=(const TokenCharge&) = delete;
+
+  // A text read; `movedOut` when it is moved into a value and leaves the buffer empty.
+  void Read(const std::string& text, bool movedOut) {
+    grow(raw_, text.size());
+    if (!movedOut) grow(decoded_, text.size());
+  }
+
+ private:
+  void grow(size_t& charged, size_t size) {
+    if (size <= charged) return;
+    budget_.Spend(size - charged);
+    charged = size;
+  }
+
+  MemoryBudget& budget_;
+  size_t raw_ = 0, decoded_ = 0;
+};
+
 // Builds the whole document.
 class RecordingParser : public CostedBuilder, public ParseOutcome {
  public:
   RecordingParser(SortedJson& root, MemoryBudget& budget, size_t maxDepth, std::string depthMessage)
-      : CostedBuilder(root, budget), ParseOutcome(maxDepth, std::move(depthMessage)) {}
+      : CostedBuilder(root, budget), ParseOutcome(maxDepth, std::move(depthMessage)), tokens_(budget) {}
 
+  bool string(string_t& v) {
+    tokens_.Read(v, true);
+    return CostedBuilder::string(v);
+  }
+  bool key(string_t& k) {
+    tokens_.Read(k, true);
+    return CostedBuilder::key(k);
+  }
   bool start_object(std::size_t len) { return enter() && CostedBuilder::start_object(len); }
   bool start_array(std::size_t len) { return enter() && CostedBuilder::start_array(len); }
   bool end_object() {
@@ -274,6 +366,9 @@ class RecordingParser : public CostedBuilder, public ParseOutcome {
     return CostedBuilder::end_array();
   }
   using ParseOutcome::parse_error;
+
+ private:
+  TokenCharge tokens_;
 };
 
 // Reads a document without building it: with `onElement`, each element of a top-level list is
@@ -287,28 +382,29 @@ class ElementReader : public ParseOutcome {
   using binary_t = SortedJson::binary_t;
 
   ElementReader(MemoryBudget& budget, const std::function<void(const SortedJson&)>* onElement)
-      : ParseOutcome(kMaxDepth, "exceeded max depth"), budget_(budget), onElement_(onElement) {}
+      : ParseOutcome(kMaxDepth, "exceeded max depth"), budget_(budget), onElement_(onElement), tokens_(budget) {}
 
   bool null() {
-    return value([](CostedBuilder& b) { return b.null(); }, [] { return SortedJson(nullptr); });
+    return value(nlohmann::json::value_t::null, [](CostedBuilder& b) { return b.null(); });
   }
   bool boolean(bool v) {
-    return value([&](CostedBuilder& b) { return b.boolean(v); }, [&] { return SortedJson(v); });
+    return value(nlohmann::json::value_t::boolean, [&](CostedBuilder& b) { return b.boolean(v); });
   }
   bool number_integer(number_integer_t v) {
-    return value([&](CostedBuilder& b) { return b.number_integer(v); }, [&] { return SortedJson(v); });
+    return value(nlohmann::json::value_t::number_integer, [&](CostedBuilder& b) { return b.number_integer(v); });
   }
   bool number_unsigned(number_unsigned_t v) {
-    return value([&](CostedBuilder& b) { return b.number_unsigned(v); }, [&] { return SortedJson(v); });
+    return value(nlohmann::json::value_t::number_unsigned, [&](CostedBuilder& b) { return b.number_unsigned(v); });
   }
   bool number_float(number_float_t v, const string_t& s) {
-    return value([&](CostedBuilder& b) { return b.number_float(v, s); }, [&] { return SortedJson(v); });
+    return value(nlohmann::json::value_t::number_float, [&](CostedBuilder& b) { return b.number_float(v, s); });
   }
   bool string(string_t& v) {
-    return value([&](CostedBuilder& b) { return b.string(v); }, [&] { return SortedJson(v); });
+    tokens_.Read(v, builder_ || handsOver());
+    return value(nlohmann::json::value_t::string, [&](CostedBuilder& b) { return b.string(v); });
   }
   bool binary(binary_t&) {
-    return value([](CostedBuilder& b) { return b.null(); }, [] { return SortedJson(); });
+    return value(nlohmann::json::value_t::null, [](CostedBuilder& b) { return b.null(); });
   }
 
   bool start_object(std::size_t len) {
@@ -317,7 +413,10 @@ class ElementReader : public ParseOutcome {
   bool start_array(std::size_t len) {
     return open(nlohmann::json::value_t::array, [&](CostedBuilder& b) { return b.start_array(len); });
   }
-  bool key(string_t& k) { return !builder_ || builder_->key(k); }
+  bool key(string_t& k) {
+    tokens_.Read(k, builder_.has_value());
+    return !builder_ || builder_->key(k);
+  }
   bool end_object() {
     return close([](CostedBuilder& b) { return b.end_object(); });
   }
@@ -331,15 +430,21 @@ class ElementReader : public ParseOutcome {
  private:
   // An element of the top-level list sits one level down.
   bool atElement() const { return list && depth() == 1; }
+  // Whether a value read now is an element to hand over.
+  bool handsOver() const { return atElement() && onElement_; }
 
-  template <class Forward, class Make>
-  bool value(Forward forward, Make make) {
+  // A value outside lists and objects being built: the document's type at the top, or an
+  // element built alone (costed like any other value) and handed over.
+  template <class Forward>
+  bool value(nlohmann::json::value_t kind, Forward forward) {
     if (builder_) return forward(*builder_);
-    if (depth() == 0) type = make().type_name();
-    if (atElement() && onElement_) {
-      budget_.Spend(kValueCost);
-      (*onElement_)(make());
-      budget_.GiveBack(kValueCost);
+    if (depth() == 0) type = SortedJson(kind).type_name();
+    if (handsOver()) {
+      SortedJson element;
+      CostedBuilder single(element, budget_);
+      forward(single);
+      (*onElement_)(element);
+      budget_.GiveBack(single.spent());
     }
     return true;
   }
@@ -352,7 +457,7 @@ class ElementReader : public ParseOutcome {
       list = kind == nlohmann::json::value_t::array;
       return enter();
     }
-    if (atElement() && onElement_) {
+    if (handsOver()) {
       element_ = SortedJson();
       builder_.emplace(element_, budget_);
       return enter() && forward(*builder_);
@@ -378,6 +483,7 @@ class ElementReader : public ParseOutcome {
   const std::function<void(const SortedJson&)>* onElement_;
   SortedJson element_;
   std::optional<CostedBuilder> builder_;
+  TokenCharge tokens_;
 };
 
 bool foldEqual(std::string_view a, std::string_view b) {
@@ -513,9 +619,11 @@ const SortedJson* Member(const SortedJson& obj, std::string_view key) {
   return nullptr;
 }
 
-std::string GetString(const SortedJson& obj, std::string_view key) {
+std::string GetString(const SortedJson& obj, std::string_view key) { return std::string(GetStringView(obj, key)); }
+
+std::string_view GetStringView(const SortedJson& obj, std::string_view key) {
   const SortedJson* m = Member(obj, key);
-  return m && m->is_string() ? m->get<std::string>() : std::string();
+  return m && m->is_string() ? std::string_view(m->get_ref<const std::string&>()) : std::string_view();
 }
 
 int64_t GetInt(const SortedJson& obj, std::string_view key) {

@@ -75,6 +75,8 @@ const SortedJson* Member(const SortedJson& obj, std::string_view key);
 
 // Typed lenient reads: the zero value when missing or of another type.
 std::string GetString(const SortedJson& obj, std::string_view key);
+// The same text without a copy, valid while `obj` is: for texts that are only shown.
+std::string_view GetStringView(const SortedJson& obj, std::string_view key);
 int64_t GetInt(const SortedJson& obj, std::string_view key);  // integral numbers only
 double GetNumber(const SortedJson& obj, std::string_view key);
 bool GetBool(const SortedJson& obj, std::string_view key);

@@ -61,6 +61,13 @@ void FlushStdoutQuietly();
 // covers everything written so far.
 MaybeError StdoutWriteError();
 
+// Ends the command as a failed write to standard output does (the failure remembered for
+// StdoutWriteError, CommandFailure::Silent(1)) when standard output is known, before anything
+// is written to it, to take no writes: closed when the process started, or open for reading
+// only. Called before a request that changes the service's state, whose outcome could not be
+// told.
+void FailIfStdoutRefusesWrites();
+
 // A stream over WriteStdout (held like any other standard output): flush() writes what is held.
 // A failed write turns the stream bad (the stream keeps the failure to itself): see
 // EndCommandIfBroken.

@@ -11,5 +11,8 @@ namespace qc::console_platform {
 unsigned long WriteToFd(int fd, std::string_view text);
 unsigned long WriteToStdout(std::string_view text);
 unsigned long WriteToStderr(std::string_view text);
+// 0 while standard output may take a write; the system's error code that a write to it gives
+// when it is known to take none (closed when the process started, or open for reading only).
+unsigned long StdoutRefusesWrites();
 
 }  // namespace qc::console_platform

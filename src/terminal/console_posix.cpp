@@ -1,6 +1,7 @@
 // The console on POSIX systems: isatty, write(2) and the termios echo flag.
 #include "terminal/console.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,6 +59,13 @@ unsigned long WriteToFd(int fd, std::string_view text) { return static_cast<unsi
 unsigned long WriteToStdout(std::string_view text) { return WriteToFd(STDOUT_FILENO, text); }
 
 unsigned long WriteToStderr(std::string_view text) { return WriteToFd(STDERR_FILENO, text); }
+
+// A standard output closed at start is held open for reading only (process_setup.h).
+unsigned long StdoutRefusesWrites() {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags == -1) return static_cast<unsigned long>(errno);
+  return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+}
 
 }  // namespace console_platform
 

@@ -86,6 +86,12 @@ unsigned long WriteToStdout(std::string_view text) { return writeHandle(::GetStd
 
 unsigned long WriteToStderr(std::string_view text) { return writeHandle(::GetStdHandle(STD_ERROR_HANDLE), text); }
 
+// A process started without standard output has no handle for it, as writeHandle finds.
+unsigned long StdoutRefusesWrites() {
+  const HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return h == nullptr || h == INVALID_HANDLE_VALUE ? ERROR_INVALID_HANDLE : 0;
+}
+
 }  // namespace console_platform
 
 std::unique_ptr<Console> NewConsole() { return std::make_unique<WindowsConsole>(); }

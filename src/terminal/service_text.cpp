@@ -90,6 +90,18 @@ std::string EscapeControls(std::string_view text) {
 
 std::string ServiceText(std::string_view text) { return stdoutEscapes() ? EscapeControls(text) : std::string(text); }
 
+void ForEachShownPiece(std::string_view text, const std::function<void(std::string_view)>& write) {
+  if (!stdoutEscapes()) {
+    write(text);
+    return;
+  }
+  constexpr size_t kPiece = 64 * 1024;
+  ServiceTextStream stream(true);
+  for (size_t at = 0; at < text.size(); at += kPiece) write(stream.Take(text.substr(at, kPiece)));
+  const std::string rest = stream.Finish();
+  if (!rest.empty()) write(rest);
+}
+
 ServiceTextStream::ServiceTextStream(bool escape) : escape_(escape) {}
 
 ServiceTextStream ServiceTextStream::ForStdout() { return ServiceTextStream(stdoutEscapes()); }

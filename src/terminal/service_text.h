@@ -4,6 +4,7 @@
 // visible escaped form; anywhere else the bytes pass unchanged, as scripts read them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ std::string EscapeControls(std::string_view text);
 
 // Service text as it is shown on standard output: escaped when that is a terminal.
 std::string ServiceText(std::string_view text);
+
+// Hands the shown form of `text` to `write` in pieces: the text itself in one piece when
+// nothing is escaped, else its escaped form a piece at a time, each piece no more than four
+// times 64 KiB.
+void ForEachShownPiece(std::string_view text, const std::function<void(std::string_view)>& write);
 
 // Service text that arrives in pieces, such as a log written out as it is received: a UTF-8
 // sequence split between two pieces is judged whole.

@@ -61,6 +61,15 @@ class StdoutBuffer {
     return flushLocked();
   }
 
+  // Remembers `err` as the first failure unless one came before, and raises the command's end.
+  [[noreturn]] void FailWith(unsigned long err) {
+    std::lock_guard<std::mutex> lock(mu_);
+    unsigned long none = 0;
+    stdoutError.compare_exchange_strong(none, err);
+    raised_ = true;
+    throw CommandFailure::Silent(1);
+  }
+
   // A caller that was told of the failure (a false answer) deals with it: no later write raises it.
   bool Told(bool ok) {
     if (!ok) {
@@ -116,6 +125,10 @@ void raiseIfFailed(bool ok) {
 void WriteStdout(std::string_view text) { raiseIfFailed(buffer().Write(text)); }
 
 bool TryWriteStdout(std::string_view text) { return buffer().Told(buffer().WriteNow(text)); }
+
+void FailIfStdoutRefusesWrites() {
+  if (const unsigned long err = console_platform::StdoutRefusesWrites()) buffer().FailWith(err);
+}
 
 void FlushStdout() { raiseIfFailed(buffer().Flush()); }
 

@@ -7,6 +7,7 @@
 #include "support/failure.h"
 #include "terminal/color.h"
 #include "terminal/console.h"
+#include "terminal/service_text.h"
 
 namespace qc {
 namespace {
@@ -82,6 +83,20 @@ class TerminalUi : public UI {
       out_.write(message.data(), static_cast<std::streamsize>(message.size()));
       out_.put('\n');
     }
+    EndCommandIfBroken(out_);
+  }
+
+  void SayServiceText(std::string_view text) override {
+    constexpr size_t kPieceLimit = 64 * 1024;
+    if (text.size() < kPieceLimit) {
+      Say(ServiceText(text));
+      return;
+    }
+    ForEachShownPiece(text, [&](std::string_view piece) {
+      out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      EndCommandIfBroken(out_);
+    });
+    out_.put('\n');
     EndCommandIfBroken(out_);
   }
 

@@ -32,6 +32,10 @@ class UI {
   virtual void Prompt(std::string_view message) = 0;
   // The message and a newline, handed to the stream in one piece.
   virtual void Say(std::string_view message) = 0;
+  // Text from the service as it is shown (terminal/service_text.h) and a newline. A long text is
+  // escaped piece by piece as it is written, so its escaped form (up to four times its size) is
+  // never held whole.
+  virtual void SayServiceText(std::string_view text) = 0;
   virtual std::unique_ptr<Table> MakeTable(std::vector<std::string> headers) = 0;
   virtual void Warn(std::string_view message) = 0;
 };

@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,6 +179,62 @@ TEST_F(CostlyReplies, ALargeReplyOfRealGroupsIsListedWhole) {
   EXPECT_EQ(lines, kGroups + 1u);
   EXPECT_THAT(r.out, HasSubstr("5f0c1d2e-7a8b-4c9d-8e1f-000000049999   group-49999   CREATE_COMPLETE   "
                                "2024-05-01T10:00:00Z   2024-05-02T11:30:00Z   8080   \n"));
+}
+
+// `count` copies of `text`.
+std::string repeated(const std::string& text, size_t count) {
+  std::string out;
+  out.reserve(text.size() * count);
+  for (size_t i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+// One huge text read whole and shown: the reply, what is kept of it and what is written of it
+// stay within 4 times the reply's size and 32 MiB at the peak of the whole process, also on a
+// terminal, where each control character is shown up to six times as long. The peak is the one
+// /usr/bin/time reports of the plug-in: a process it forks, whose count starts from its own small
+// size (a program this test starts directly shares the test's memory until it runs, and the
+// system counts the test's peak as its own).
+TEST_F(CostlyReplies, OneHugeTextIsShownWithinItsBound) {
+  E2E_SKIP_ON_WINDOWS_BUILD("the peak resident memory of a POSIX process");
+  if (kSanitized) GTEST_SKIP() << "the sanitizers take memory of their own beside every allocation";
+  const std::string timeProgram = "/usr/bin/time";
+  ASSERT_EQ(::access(timeProgram.c_str(), X_OK), 0) << timeProgram << " measures the peak; install it";
+  constexpr size_t kMiB = size_t{1} << 20;
+  const std::string letters(60 * kMiB, 'v');
+  const struct {
+    std::vector<std::string> args;
+    std::string body;
+    bool onTerminal;
+    std::string out;
+  } cases[] = {
+      {{"volume", "list"}, "[{\"volName\":\"" + letters + "\"}]", false, letters + "\n"},
+      // 30 MiB of the two-byte control U+0085: 60 MiB of reply, 180 MiB shown.
+      {{"volume", "list"},
+       "[{\"volName\":\"" + repeated("\xc2\x85", 30 * kMiB) + "\"}]",
+       true,
+       repeated("\\u0085", 30 * kMiB) + "\n"},
+      // 48 MiB of controls, 192 MiB shown: a terminal takes that in time on a busy machine.
+      {{"group", "inspect", "web"}, std::string(48 * kMiB, '\x01'), true, repeated("\\x01", 48 * kMiB) + "\n"},
+      // Escaped a piece at a time: a sequence that a piece's end splits is shown whole.
+      {{"volume", "inspect", "v"}, "x" + repeated("\xc2\x85", 50000), true, "x" + repeated("\\u0085", 50000) + "\n"},
+  };
+  const std::string peakFile = world.root() + "/peak-rss";
+  std::map<std::string, std::string> runEnv = world.baseEnv();
+  for (const auto& [name, value] : env()) runEnv[name] = value;
+  for (const auto& c : cases) {
+    auto server = serve(okReply(c.body));
+    std::vector<std::string> argv = {timeProgram, "-q", "-f", "%M", "-o", peakFile, QC_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    RunResult r = SpawnAndCollect(argv, runEnv, "", c.onTerminal);
+    const std::string what = c.args[0] + " " + c.args[1] + (c.onTerminal ? " on a terminal" : "");
+    EXPECT_EQ(r.status, 0) << what << "\n" << r.out.substr(0, 300) << r.err.substr(0, 2000);
+    EXPECT_TRUE(r.out == c.out) << what << ": " << r.out.size() << " bytes instead of " << c.out.size();
+    const long peakKiB = std::strtol(world.readFile(peakFile).c_str(), nullptr, 10);
+    const long boundKiB = static_cast<long>((4 * c.body.size() + 32 * kMiB) / 1024);
+    EXPECT_GT(peakKiB, 0) << what;
+    EXPECT_LE(peakKiB, boundKiB) << what << ": a peak of " << peakKiB / 1024 << " MiB";
+  }
 }
 
 }  // namespace

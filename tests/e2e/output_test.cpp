@@ -65,5 +65,32 @@ TEST_F(UnwritableOutput, ClosedOutputFailsLikeAnUnwritableOne) {
   }
 }
 
+// A change whose outcome could not be told is not made: with standard output closed (or open
+// for reading only) at the start, a command that changes state ends with the write failure
+// before it sends anything. A command that only reads still asks the service.
+TEST_F(UnwritableOutput, ClosedOutputChangesNothing) {
+  sim->admin("POST", "/admin/spaces/space-guid", R"({"volumes": ["v1", "v2"]})");
+  static_cast<void>(takeRequests());
+  const Args changes[] = {{"ip", "request"},
+                          {"volume", "create", "v9"},
+                          {"group", "rm", "web"},
+                          {"route", "map", "-n", "web", "-d", "example.net", "web"}};
+  for (const char* closing : {">&-", "1</dev/null"}) {
+    for (const Args& args : changes) {
+      SCOPED_TRACE(std::string(closing) + " " + joined(args));
+      Args argv{"/bin/sh", "-c", std::string("exec \"$@\" ") + closing, "sh", QC_BIN};
+      argv.insert(argv.end(), args.begin(), args.end());
+      RunResult r = world.runProgram(argv);
+      expectOrderlyEnd(r);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "Could not write to standard output: Bad file descriptor\n");
+      EXPECT_EQ(takeRequests().size(), 0u);
+    }
+  }
+  RunResult r = world.runProgram({"/bin/sh", "-c", "exec \"$@\" >&-", "sh", QC_BIN, "volume", "list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(onlyRequest().value("path", ""), "/v3/volumes/json");
+}
+
 }  // namespace
 }  // namespace e2e::faults

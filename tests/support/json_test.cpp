@@ -246,6 +246,24 @@ TEST(JsonElements, ABudgetBoundsTheLargestElementNotTheirSum) {
   EXPECT_EQ(handed, 1u);
 }
 
+// The reader keeps its own copy of the longest text it has read until the read ends; that copy
+// is charged beside the text's value, whether the text is an element, a member's value or a key.
+TEST(JsonElements, AHugeTextIsChargedForTheReadersCopyToo) {
+  const size_t n = size_t{1} << 20;
+  const std::string text(n, 't');
+  const std::string documents[] = {"[\"" + text + "\"]", "[{\"k\":\"" + text + "\"}]", "[{\"" + text + "\":1}]"};
+  for (const std::string& document : documents) {
+    std::string handed;
+    const auto keep = [&](const SortedJson& e) { handed = Compact(e); };
+    MemoryBudget once(n + 64 * 1024);
+    EXPECT_THROW(static_cast<void>(ForEachElement(document, once, keep)), CommandFailure) << document.substr(0, 10);
+    MemoryBudget twice(2 * n + 64 * 1024);
+    EXPECT_TRUE(ForEachElement(document, twice, keep).ok) << document.substr(0, 10);
+    EXPECT_EQ(handed, document.substr(1, document.size() - 2));
+    EXPECT_EQ(twice.spent(), 0u);
+  }
+}
+
 TEST(JsonRead, MemberMatchesExactKeyThenIgnoringCase) {
   auto doc = Parse(R"({"Name":"exact","NAME":"upper","id":"lower","Image":"img"})");
   ASSERT_TRUE(doc.has_value());
