@@ -189,7 +189,7 @@ TEST_F(CfCheckRecord, RecordAndItsDirectoryArePrivate) {
       fs::create_directories(dir);
       fs::permissions(dir, fs::perms(0755));
     }
-    RunResult r = world.runProgram({"/bin/sh", "-c", "umask 0 && exec \"$0\" help", QC_BIN});
+    RunResult r = world.runProgram({"/bin/sh", "-c", "umask 0 && exec \"$0\" help", PosixPlugin()});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     struct stat st;
     ASSERT_EQ(::stat(world.cfRecordPath().c_str(), &st), 0);

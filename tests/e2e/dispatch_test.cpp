@@ -328,7 +328,7 @@ TEST_F(Dispatch, WithoutAHomeEveryCommandIsRefused) {
   sim.admin("DELETE", "/admin/requests");
   for (const Args& args : {Args{"init"}, Args{"volume", "list"}, Args{"ps"}, Args{"help"}}) {
     SCOPED_TRACE(joined(args));
-    Args argv{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, QC_BIN};
+    Args argv{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, PosixPlugin()};
     argv.insert(argv.end(), args.begin(), args.end());
     RunResult r = world.runProgram(argv, {{"HOME", World::unsetEnv}});
     EXPECT_EQ(r.status, 1);

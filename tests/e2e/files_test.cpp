@@ -46,7 +46,7 @@ class BadFiles : public InitialisedWorld {
   // that sees HOME) has run there.
   RunResult runMounted(const std::string& setup, const Args& args) {
     std::string script = "set -e\n" + setup + "\nset +e\n\"$@\"\n";
-    Args argv{"unshare", "-m", "sh", "-c", script, "sh", QC_BIN};
+    Args argv{"unshare", "-m", "sh", "-c", script, "sh", PosixPlugin()};
     argv.insert(argv.end(), args.begin(), args.end());
     return world.runProgram(argv);
   }
@@ -178,7 +178,7 @@ TEST_F(BadFiles, FullDisk) {
 TEST_F(BadFiles, FileSizeLimit) {
   const size_t settingsSize = before.at(kSettingsFile).size() + 64;  // room for another registry host
   ASSERT_GT(before.at(kCertDir + "/ca.pem").size(), settingsSize);
-  RunResult r = world.runProgram({"prlimit", "--fsize=" + std::to_string(settingsSize), "--", QC_BIN, "init"});
+  RunResult r = world.runProgram({"prlimit", "--fsize=" + std::to_string(settingsSize), "--", PosixPlugin(), "init"});
   expectOrderlyEnd(r);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   expectFailedWithMessage(r);

@@ -260,7 +260,7 @@ TEST(InitTest, StorageFailuresEndInitWithTheSystemText) {
 
   // Settings that cannot be created (no file may grow beyond 0 bytes): the store's first save
   // fails, its error ends the command, and nothing is asked of the service.
-  RunResult settings = w.runProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" init", QC_BIN});
+  RunResult settings = w.runProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" init", PosixPlugin()});
   EXPECT_EQ(settings.status, 1);
   EXPECT_THAT(settings.out, EndsWith("config.json: File too large\n"));
   EXPECT_THAT(refreshRequests(sim), IsEmpty());
@@ -342,7 +342,7 @@ TEST(InitTest, FilesAreTheOwnersWhateverTheMask) {
     std::filesystem::remove_all(vyx);
     std::filesystem::create_directories(vyx + "/certs");
     for (const std::string& open : {vyx, vyx + "/certs"}) ::chmod(open.c_str(), 0777);
-    RunResult r = w.runProgram({"/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" init", QC_BIN});
+    RunResult r = w.runProgram({"/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$0\" init", PosixPlugin()});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::pair<std::string, mode_t> modes[] = {{vyx, 0700},
                                                     {vyx + "/certs", 0700},

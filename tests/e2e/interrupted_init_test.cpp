@@ -79,7 +79,8 @@ TEST_F(InterruptedInit, StoppedOrKilledWhileTheSetIsReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string certBefore = world.readFile(kCertDir + "/cert.pem");
-    RunResult r = world.runProgram({"/bin/sh", "-c", kInterruptScript, "sh", pidfile, certs, c.name, QC_BIN, "init"});
+    RunResult r =
+        world.runProgram({"/bin/sh", "-c", kInterruptScript, "sh", pidfile, certs, c.name, PosixPlugin(), "init"});
     EXPECT_THAT(r.out, HasSubstr("exit " + std::to_string(128 + c.signal))) << r.err;
     if (c.signal != SIGKILL) {
       // The replacement was finished before the signal took effect.

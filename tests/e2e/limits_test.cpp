@@ -58,7 +58,7 @@ TEST_F(Limits, EndlessLogIsWrittenOutAsItArrives) {
   const std::string chunk = logChunk();
   const std::string body = chunk.substr(6, 0x4000);
   auto server = serve(kChunkedHead, 8443, chunk);
-  RunResult r = world.runProgram({"/bin/sh", "-c", "\"$0\" logs web-1 | head -c 100000", QC_BIN});
+  RunResult r = world.runProgram({"/bin/sh", "-c", "\"$0\" logs web-1 | head -c 100000", PosixPlugin()});
   std::string expected;
   while (expected.size() < 100000) expected += body;
   expected.resize(100000);
@@ -78,14 +78,6 @@ TEST_F(Limits, EndlessVersionFileIsReadOnlySoFar) {
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, Not(HasSubstr("harness: killed")));
 }
-
-// The sanitizers reserve far more address space than a limit of 1 GiB leaves.
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    true;
-#else
-    false;
-#endif
 
 const std::string kTooCostly =
     "FAILED\nthe reply would take more than 4 times its size and 32 MiB of memory to read, the most that is spent "
@@ -113,7 +105,7 @@ class CostlyReplies : public Limits {
  protected:
   // Runs the plug-in with `args` in an address space of at most 1 GiB.
   RunResult runWithin1GiB(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"", QC_BIN};
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"", PosixPlugin()};
     argv.insert(argv.end(), args.begin(), args.end());
     return world.runProgram(argv, env());
   }
@@ -123,7 +115,7 @@ class CostlyReplies : public Limits {
 // is refused within the memory its size allows, never ending the process by a signal.
 TEST_F(CostlyReplies, ListsOfTinyElementsAreRefusedWithinTheirMemory) {
   E2E_SKIP_ON_WINDOWS_BUILD("an address-space limit (ulimit -v) on a POSIX process");
-  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  if (PluginSanitized()) GTEST_SKIP() << "the sanitizers need more address space than the limit";
   const struct {
     std::vector<std::string> args;
     std::string element;
@@ -147,7 +139,7 @@ TEST_F(CostlyReplies, ListsOfTinyElementsAreRefusedWithinTheirMemory) {
 // A list whose records print as they are read keeps nothing of them: a line each, in order.
 TEST_F(CostlyReplies, VolumeNamesArePrintedAsTheyAreRead) {
   E2E_SKIP_ON_WINDOWS_BUILD("an address-space limit (ulimit -v) on a POSIX process");
-  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  if (PluginSanitized()) GTEST_SKIP() << "the sanitizers need more address space than the limit";
   std::string body = "[";
   for (int i = 0; i < 200000; ++i) body += "{},";
   body += "{\"volName\":\"last\"}]";
@@ -160,7 +152,7 @@ TEST_F(CostlyReplies, VolumeNamesArePrintedAsTheyAreRead) {
 // A large reply of real records reads whole within the same limit.
 TEST_F(CostlyReplies, ALargeReplyOfRealGroupsIsListedWhole) {
   E2E_SKIP_ON_WINDOWS_BUILD("an address-space limit (ulimit -v) on a POSIX process");
-  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  if (PluginSanitized()) GTEST_SKIP() << "the sanitizers need more address space than the limit";
   constexpr int kGroups = 50000;
   std::string body = "[";
   for (int i = 0; i < kGroups; ++i) {
@@ -197,7 +189,7 @@ std::string repeated(const std::string& text, size_t count) {
 // system counts the test's peak as its own).
 TEST_F(CostlyReplies, OneHugeTextIsShownWithinItsBound) {
   E2E_SKIP_ON_WINDOWS_BUILD("the peak resident memory of a POSIX process");
-  if (kSanitized) GTEST_SKIP() << "the sanitizers take memory of their own beside every allocation";
+  if (PluginSanitized()) GTEST_SKIP() << "the sanitizers take memory of their own beside every allocation";
   const std::string timeProgram = "/usr/bin/time";
   ASSERT_EQ(::access(timeProgram.c_str(), X_OK), 0) << timeProgram << " measures the peak; install it";
   constexpr size_t kMiB = size_t{1} << 20;
@@ -224,7 +216,7 @@ TEST_F(CostlyReplies, OneHugeTextIsShownWithinItsBound) {
   for (const auto& [name, value] : env()) runEnv[name] = value;
   for (const auto& c : cases) {
     auto server = serve(okReply(c.body));
-    std::vector<std::string> argv = {timeProgram, "-q", "-f", "%M", "-o", peakFile, QC_BIN};
+    std::vector<std::string> argv = {timeProgram, "-q", "-f", "%M", "-o", peakFile, PosixPlugin()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     RunResult r = SpawnAndCollect(argv, runEnv, "", c.onTerminal);
     const std::string what = c.args[0] + " " + c.args[1] + (c.onTerminal ? " on a terminal" : "");

@@ -64,7 +64,7 @@ class Lookups : public InitialisedWorld {
     std::filesystem::copy(world.home() + "/" + faults::kCertDir, world.home() + "/.vyx/certs/" + host);
   }
 
-  // Runs `argv` (QC_BIN for the plug-in) with files of /etc (resolv.conf, hosts, gai.conf)
+  // Runs `argv` (PosixPlugin() for the plug-in) with files of /etc (resolv.conf, hosts, gai.conf)
   // replaced by the given texts; returns the result and the seconds it took.
   std::pair<RunResult, double> runWith(const std::map<std::string, std::string>& etc, const Args& argv,
                                        const std::map<std::string, std::string>& env = {}) {
@@ -92,7 +92,7 @@ TEST_F(Lookups, ALookupThatNeverEndsIsCutByTheConnectLimit) {
   world.loginCf("https://api.unanswered.test");
   storeSetFor("containers-api.unanswered.test");
 
-  auto [r, seconds] = runWith(etc, {QC_BIN, "volume", "list"}, {{"QC_TEST_TIME_LIMITS", "connect=1000"}});
+  auto [r, seconds] = runWith(etc, {PosixPlugin(), "volume", "list"}, {{"QC_TEST_TIME_LIMITS", "connect=1000"}});
   EXPECT_EQ(r.out,
             "FAILED\nGET https://containers-api.unanswered.test:8443/v3/volumes/json: connecting to "
             "containers-api.unanswered.test:8443 timed out after 1 s\n");
@@ -102,7 +102,8 @@ TEST_F(Lookups, ALookupThatNeverEndsIsCutByTheConnectLimit) {
   // A command that fails for another reason while its connection is still being looked up
   // says so at once.
   world.addScript("cf", "sleep 1\necho 'cf version 6.10.0'\n");
-  for (const Args& args : {Args{QC_BIN, "volume", "list"}, Args{QC_BIN, "info"}, Args{QC_BIN, "init"}}) {
+  for (const Args& args :
+       {Args{PosixPlugin(), "volume", "list"}, Args{PosixPlugin(), "info"}, Args{PosixPlugin(), "init"}}) {
     SCOPED_TRACE(joined(args));
     auto [old, oldSeconds] = runWith(etc, args);
     EXPECT_EQ(old.out, kCfTooOld);
@@ -127,7 +128,7 @@ TEST_F(Lookups, EveryAddressOfTheServiceIsTriedWithinTheConnectLimit) {
   world.loginCf("https://api.sim.local");
   storeSetFor("containers-api.sim.local");
   RunResult r =
-      runWith(etc, {QC_BIN, "volume", "list"}, {{"QC_TEST_TIME_LIMITS", "connect=4000,handshake=1000"}}).first;
+      runWith(etc, {PosixPlugin(), "volume", "list"}, {{"QC_TEST_TIME_LIMITS", "connect=4000,handshake=1000"}}).first;
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(takeRequests().size(), 1u) << "the request never reached the second address";
 }

@@ -27,7 +27,7 @@ class OutputOrder : public resources::ServiceWorld {
   }
   // Runs the plug-in with standard error on the pipe of standard output.
   RunResult runJoined(const Args& args, const std::map<std::string, std::string>& env = {}) {
-    Args argv{"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh", QC_BIN};
+    Args argv{"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh", PosixPlugin()};
     argv.insert(argv.end(), args.begin(), args.end());
     return world.runProgram(argv, env);
   }
@@ -101,7 +101,7 @@ TEST_F(OutputOrder, LogsAppearAsTheyArrive) {
 
   std::string command = "exec env -i";
   for (const auto& [name, value] : world.baseEnv()) command += " '" + name + "=" + value + "'";
-  command += std::string(" '") + QC_BIN + "' logs " + container;
+  command += std::string(" '") + PosixPlugin() + "' logs " + container;
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   using Clock = std::chrono::steady_clock;

@@ -22,7 +22,7 @@ class UnwritableOutput : public InitialisedWorld {
   }
 
   RunResult runIntoFullDisk(const Args& args) {
-    Args argv{"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh", QC_BIN};
+    Args argv{"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh", PosixPlugin()};
     argv.insert(argv.end(), args.begin(), args.end());
     return world.runProgram(argv);
   }
@@ -55,7 +55,7 @@ TEST_F(UnwritableOutput, ClosedOutputFailsLikeAnUnwritableOne) {
   for (const char* closing : {">&-", "<&- >&-"}) {
     for (const Args& args : commands) {
       SCOPED_TRACE(std::string(closing) + " " + joined(args));
-      Args argv{"/bin/sh", "-c", std::string("exec \"$@\" ") + closing, "sh", QC_BIN};
+      Args argv{"/bin/sh", "-c", std::string("exec \"$@\" ") + closing, "sh", PosixPlugin()};
       argv.insert(argv.end(), args.begin(), args.end());
       RunResult r = world.runProgram(argv);
       expectOrderlyEnd(r);
@@ -78,7 +78,7 @@ TEST_F(UnwritableOutput, ClosedOutputChangesNothing) {
   for (const char* closing : {">&-", "1</dev/null"}) {
     for (const Args& args : changes) {
       SCOPED_TRACE(std::string(closing) + " " + joined(args));
-      Args argv{"/bin/sh", "-c", std::string("exec \"$@\" ") + closing, "sh", QC_BIN};
+      Args argv{"/bin/sh", "-c", std::string("exec \"$@\" ") + closing, "sh", PosixPlugin()};
       argv.insert(argv.end(), args.begin(), args.end());
       RunResult r = world.runProgram(argv);
       expectOrderlyEnd(r);
@@ -87,7 +87,7 @@ TEST_F(UnwritableOutput, ClosedOutputChangesNothing) {
       EXPECT_EQ(takeRequests().size(), 0u);
     }
   }
-  RunResult r = world.runProgram({"/bin/sh", "-c", "exec \"$@\" >&-", "sh", QC_BIN, "volume", "list"});
+  RunResult r = world.runProgram({"/bin/sh", "-c", "exec \"$@\" >&-", "sh", PosixPlugin(), "volume", "list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(onlyRequest().value("path", ""), "/v3/volumes/json");
 }

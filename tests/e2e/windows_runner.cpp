@@ -72,11 +72,27 @@ std::string CertDir(const std::string& home, const std::string& host) {
 
 std::string SearchPathName() { return WindowsBuild() ? "%PATH%" : "$PATH"; }
 
-// The program of plug-in runs and what starts it: {QC_BIN}, or the runner starting the
+const char* PosixPlugin() {
+  static const std::string program = [] {
+    std::string other = environmentValue("QC_E2E_POSIX_PROGRAM");
+    return other.empty() ? std::string(QC_BIN) : other;
+  }();
+  return program.c_str();
+}
+
+bool PluginSanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return environmentValue("QC_E2E_POSIX_PROGRAM").empty() && !WindowsBuild();
+#else
+  return false;
+#endif
+}
+
+// The program of plug-in runs and what starts it: {PosixPlugin()}, or the runner starting the
 // launcher (tests/standin/launcher.cpp), which starts the program with the home variables
 // the run chose as QC_E2E_HOMEDRIVE, QC_E2E_HOMEPATH, QC_E2E_USERPROFILE and QC_E2E_LOCALAPPDATA.
 std::vector<std::string> PluginCommand() {
-  if (!WindowsBuild()) return {QC_BIN};
+  if (!WindowsBuild()) return {PosixPlugin()};
   std::vector<std::string> command;
   if (std::string runner = environmentValue("QC_E2E_RUNNER"); !runner.empty()) command.push_back(runner);
   command.push_back(environmentValue("QC_E2E_LAUNCHER"));

@@ -1,4 +1,4 @@
-// How the integration tests start the plug-in: the POSIX build (QC_BIN), or, when
+// How the integration tests start the plug-in: the POSIX build (PosixPlugin()), or, when
 // QC_E2E_PROGRAM names one, that program started through the runner QC_E2E_RUNNER: the Windows
 // build under wine (scripts/test-windows), by way of the launcher QC_E2E_LAUNCHER. In that case
 // the plug-in gets the home as HOMEDRIVE and HOMEPATH (a run's HOMEDRIVE, HOMEPATH and
@@ -13,6 +13,12 @@
 namespace e2e {
 
 bool WindowsBuild();
+// The POSIX plug-in under test: the program QC_E2E_POSIX_PROGRAM names, another build of this
+// tree (CI runs the suite against the packages' Release build that way), else this build's own.
+const char* PosixPlugin();
+// Whether the plug-in under test runs under a sanitizer: this build's own program, when this
+// build is made with one. The sanitizers take memory and address space of their own.
+bool PluginSanitized();
 // A path of this machine as the Windows build sees it under wine: "/tmp/a" -> "Z:\tmp\a".
 std::string WindowsPath(const std::string& path);
 // A path of this machine as the plug-in under test writes it: the path itself, or in
