@@ -71,6 +71,10 @@ TEST_F(NetworkWorld, TooOldCfOpensConnectionsAheadButSendsNothing) {
 
 TEST_F(NetworkWorld, ALibcurlOlderThanNeededIsRefusedBeforeAnythingIsSent) {
   E2E_SKIP_ON_WINDOWS_BUILD("libcurl is linked into the Windows build");
+  if (std::string(PosixPlugin()) != QC_BIN) {
+    GTEST_SKIP()
+        << "the stand-in libcurl is made with this build's flags, which another build's plug-in does not share";
+  }
   // The library answers as 7.79.1 does: no connection callback, so nothing could be held back.
   const std::map<std::string, std::string> oldLibrary = {{"LD_LIBRARY_PATH", QC_OLD_LIBCURL_DIR}};
   world.addScript("cf", kSlowOldCf);
