@@ -1,14 +1,15 @@
 # Sourced by scripts/test (QC_TEST_SANITIZE) and scripts/sanitize from the checkout's root: how a
 # sanitizer build is configured and the settings its tests run with.
 #
-#   sanitizer_configure DIR address|thread   configures DIR for that sanitizer, tests included
+#   sanitizer_configure DIR address|thread [CMAKE_ARGS...]   configures DIR for that sanitizer,
+#                                                            tests included
 
 # -O1 with line tables: quicker to build than -O2, fast enough to run, readable reports.
 # GCC 12 reports false "maybe uninitialized" warnings inside <regex> when sanitizers are on;
 # they stay visible but do not fail the build. Every other warning is still an error.
 sanitizer_configure() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DQC_SANITIZE="$2" \
-    -DQC_WERROR=ON -DQC_BUILD_TESTS=ON -DCMAKE_CXX_FLAGS="-Wno-error=maybe-uninitialized" >/dev/null
+    -DQC_WERROR=ON -DQC_BUILD_TESTS=ON -DCMAKE_CXX_FLAGS="-Wno-error=maybe-uninitialized" "${@:3}" >/dev/null
 }
 
 # A sanitizer report fails the process that made it; child processes started by the tests
