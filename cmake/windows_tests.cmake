@@ -34,7 +34,7 @@ foreach(area ${QC_TEST_AREAS})
   add_executable(test_${area} ${_tests})
   target_include_directories(test_${area} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   target_link_libraries(test_${area} PRIVATE qelcore GTest::gtest GTest::gtest_main GTest::gmock)
-  qc_precompile(test_${area} QC_PCH_TESTS)
+  qc_test_code(test_${area})
   target_link_options(test_${area} PRIVATE -static)
   target_link_libraries(test_${area} PRIVATE ${QC_WINDOWS_CRT_OBJECTS})
   # One wine process per executable: starting wine once per test case would cost seconds each.
