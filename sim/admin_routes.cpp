@@ -2,6 +2,7 @@
 
 #include "faults.h"
 #include "handshakes.h"
+#include "namespace_registry.h"
 #include "request_log.h"
 
 namespace qc::sim {
@@ -90,7 +91,9 @@ void dumpSpace(SimParts& sim, const httplib::Request& req, httplib::Response& re
 // Seeds a space: {"namespace": TEXT|null, "limits": {...}, "volumes": [NAME...],
 // "groups": [{"name": N, "image": I, "instances": K}...],
 // "ips": [{"address": A, "container": REF}...],
-// "logs": {REF: {"stdout": T, "stderr": T, "stdout_bytes": BYTES}}}. Groups are made as they
+// "logs": {REF: {"stdout": T, "stderr": T, "stdout_bytes": BYTES}},
+// "images": [REFERENCE...]}. Each image is put in the registry as though the space had pushed
+// it (a reference naming the registry host or none). Groups are made as they
 // are without the quota check, with K instances (default 0); "stdout_bytes" makes the
 // standard-output log a generated text of that size, made as it is sent.
 void seedSpace(SimParts& sim, const httplib::Request& req, httplib::Response& res) {
@@ -126,6 +129,14 @@ void seedSpace(SimParts& sim, const httplib::Request& req, httplib::Response& re
       g.created = g.updated = NowIso();
       s.groups.push_back(g);
       store.addInstances(s, g, count);
+    }
+    for (const auto& each : MemberOr(body, "images", Json::array())) {
+      ImageRef ref;
+      std::string key =
+          each.is_string() && ParseImageRef(each.get<std::string>(), ref) ? RegistryKey(ref, sim.opts.regHost) : "";
+      if (key.empty()) problem = "not an image of the registry " + sim.opts.regHost + ": " + each.dump();
+      else
+        s.pushed[key] = {DockerImageId(key), {}, "", NowEpoch(), 0, {{"Cmd", Json::array()}, {"Env", Json::array()}}};
     }
     for (const auto& ip : ips) {
       std::string address = TextMember(ip, "address", store.newPublicIp()), ref = TextMember(ip, "container");

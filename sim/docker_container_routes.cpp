@@ -3,6 +3,7 @@
 // containers made through the Docker API, whose settings the engine's record holds.
 
 #include "docker_kit.h"
+#include "upgraded_stream.h"
 
 namespace qc::sim {
 namespace {
@@ -141,16 +142,6 @@ void inspect(Call& c) {
   });
 }
 
-// The Docker stream framing of a container without terminal: per chunk one byte naming the
-// stream (1 standard output, 2 standard error), three zero bytes and the length big-endian.
-std::string frame(int stream, const std::string& text) {
-  if (text.empty()) return "";
-  std::string out = {static_cast<char>(stream), 0, 0, 0};
-  uint32_t n = static_cast<uint32_t>(text.size());
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((n >> shift) & 0xff));
-  return out + text;
-}
-
 void logs(Call& c) {
   auto wants = [&](const char* name) {
     std::string v = c.req.get_param_value(name);
@@ -159,8 +150,8 @@ void logs(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Container* ct = s.findContainer(c.param(1));
     if (!ct) return noSuchContainer(c);
-    std::string body =
-        (wants("stdout") ? frame(1, ct->stdoutLog) : "") + (wants("stderr") ? frame(2, ct->stderrLog) : "");
+    std::string body = (wants("stdout") ? MultiplexedFrame(1, ct->stdoutLog) : "") +
+                       (wants("stderr") ? MultiplexedFrame(2, ct->stderrLog) : "");
     c.res.status = 200;
     c.res.set_content(body, "application/vnd.docker.multiplexed-stream");
   });

@@ -6,6 +6,7 @@
 
 #include "docker_kit.h"
 #include "image_refs.h"
+#include "namespace_registry.h"
 
 namespace qc::sim {
 namespace {
@@ -100,6 +101,17 @@ bool validName(const std::string& name) {
                      [&](char ch) { return alnum(ch) || ch == '_' || ch == '.' || ch == '-'; });
 }
 
+// Whether the registry holds the image a container is created from: the name it was found by,
+// or for an image found by its id one of the stored image's names.
+bool registryHolds(Space& s, const ImageRef& named, const EngineImage& image, const std::string& regHost) {
+  if (!named.path.empty() && s.docker.byTag(named.text()) == &image) return RegistryHolds(s, named, regHost);
+  for (const auto& tag : image.tags) {
+    ImageRef ref;
+    if (ParseImageRef(tag, ref) && RegistryHolds(s, ref, regHost)) return true;
+  }
+  return false;
+}
+
 void create(Call& c) {
   Json body = Json::parse(c.req.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) return DockerError(c, 400, "the request body is not a JSON object");
@@ -118,6 +130,10 @@ void create(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     EngineImage* image = s.docker.find(imageText);
     if (!image) return DockerError(c, 404, "No such image: " + (ref.path.empty() ? imageText : ref.text()));
+    // Not 404, which would make the Docker CLI try a pull: the image is there, but the
+    // service runs only what its registry holds.
+    if (!registryHolds(s, ref, *image, c.sim.opts.regHost))
+      return DockerError(c, 400, NotInRegistry(s, ref.path.empty() ? imageText : ref.text(), c.sim.opts.regHost));
     for (const auto& ct : s.containers)
       if (ct.name == name)
         return DockerError(c, 409,

@@ -28,9 +28,17 @@ struct EngineContainer {
   Json bindings;  // private port ("80/tcp") -> [{"HostIp","HostPort"}]
 };
 
+// An exec instance (POST /containers/C/exec): what it would run where; nothing runs here.
+struct EngineExec {
+  std::string containerId;
+  Json cmd;  // the command's words
+  bool tty = false;
+};
+
 struct DockerEngine {
   std::vector<EngineImage> images;
   std::map<std::string, EngineContainer> containers;
+  std::map<std::string, EngineExec> execs;  // by exec id
 
   EngineImage* byTag(const std::string& tag);
   // A reference (its tag form), else a full id, "sha256:"-prefixed or not, else a unique id

@@ -5,6 +5,7 @@
 
 #include "docker_kit.h"
 #include "image_catalog.h"
+#include "namespace_registry.h"
 
 namespace qc::sim {
 namespace {
@@ -80,6 +81,19 @@ void inspect(Call& c) {
   });
 }
 
+// The engine's message for a pull the registry cannot serve: a tag of a repository it holds,
+// else the repository.
+std::string missingImage(const ImageRef& ref, const std::string& regHost) {
+  bool repoKnown = std::any_of(PublicImages().begin(), PublicImages().end(), [&](const PublicImage& p) {
+    ImageRef latest = ref;
+    latest.tag = p.tags.front();
+    latest.digest.clear();
+    return FindPublicImage(latest, regHost) == &p;
+  });
+  if (repoKnown) return "manifest for " + ref.text() + " not found: manifest unknown: manifest unknown";
+  return PullDenied(ref.repository());
+}
+
 // POST /images/create?fromImage=NAME&tag=TAG: a pull from the service's registry.
 void pull(Call& c) {
   std::string from = c.req.get_param_value("fromImage");
@@ -91,38 +105,32 @@ void pull(Call& c) {
   if (!ParseImageRef(text, ref)) return DockerError(c, 400, "invalid reference format");
   const std::string& regHost = c.sim.opts.regHost;
   if (!ref.host.empty() && ref.host != regHost && ref.host != "docker.io" && ref.host != "index.docker.io")
-    return DockerError(c, 500,
-                       "Get \"https://" + ref.host + "/v2/\": dial tcp: lookup " + ref.host +
-                           ": no such host (the service reaches only its registry " + regHost + ")");
-  const PublicImage* image = FindPublicImage(ref, regHost);
-  if (!image) {
-    bool repoKnown = std::any_of(PublicImages().begin(), PublicImages().end(), [&](const PublicImage& p) {
-      ImageRef latest = ref;
-      latest.tag = p.tags.front();
-      latest.digest.clear();
-      return FindPublicImage(latest, regHost) == &p;
-    });
-    if (repoKnown)
-      return DockerError(c, 404, "manifest for " + ref.text() + " not found: manifest unknown: manifest unknown");
-    return DockerError(c, 404, PullDenied(ref.repository()));
-  }
-  std::string id = PublicImageId(*image, ref.tag);
-  std::string body;
+    return DockerError(c, 500, UnreachableRegistry(ref.host, regHost));
   c.sim.store.withSpace(c.space, [&](Space& s) {
+    // The space's namespace first, then the public images.
+    EngineImage pulled;
+    if (const EngineImage* pushed = PushedImage(s, ref, regHost)) {
+      pulled = *pushed;
+    } else if (const PublicImage* image = FindPublicImage(ref, regHost)) {
+      pulled = {PublicImageId(*image, ref.tag), {}, "", kPublicImageCreated, image->size, image->config};
+    } else {
+      return DockerError(c, 404, missingImage(ref, regHost));
+    }
+    pulled.tags = {ref.text()};
+    const std::string id = pulled.id;
     bool had = s.docker.byTag(ref.text()) != nullptr;
-    EngineImage pulled{id, {ref.text()}, "", kPublicImageCreated, image->size, image->config};
     s.docker.store(std::move(pulled));
     std::string digest = "sha256:" + DockerImageId("digest " + id).substr(7);
-    body = StreamLine({{"status", "Pulling from " + ref.path}, {"id", ref.tag}});
+    std::string body = StreamLine({{"status", "Pulling from " + ref.path}, {"id", ref.tag}});
     if (!had) {
       body += StreamLine({{"status", "Pull complete"}, {"progressDetail", Json::object()}, {"id", ShortId(id)}});
     }
     body += StreamLine({{"status", "Digest: " + digest}});
     body += StreamLine({{"status", had ? "Status: Image is up to date for " + ref.text()
                                        : "Status: Downloaded newer image for " + ref.text()}});
+    c.res.status = 200;
+    c.res.set_content(body, "application/json");
   });
-  c.res.status = 200;
-  c.res.set_content(body, "application/json");
 }
 
 // The containers that run `id`: their short ids, and whether one of them runs.

@@ -1,6 +1,7 @@
 #include "docker_kit.h"
 
 #include "image_catalog.h"
+#include "namespace_registry.h"
 
 namespace qc::sim {
 
@@ -17,6 +18,7 @@ std::string ContainerImageId(Space& s, const Container& ct, const std::string& r
   if (EngineImage* stored = s.docker.find(ct.image)) return stored->id;
   ImageRef ref;
   if (ParseImageRef(ct.image, ref)) {
+    if (const EngineImage* pushed = PushedImage(s, ref, regHost)) return pushed->id;
     if (const PublicImage* image = FindPublicImage(ref, regHost)) return PublicImageId(*image, ref.tag);
     return DockerImageId(ref.text());
   }
@@ -27,6 +29,11 @@ std::string PullDenied(const std::string& repository) {
   return "pull access denied for " + repository +
          ", repository does not exist or may require 'docker login': denied: requested access to the resource is "
          "denied";
+}
+
+std::string UnreachableRegistry(const std::string& host, const std::string& regHost) {
+  return "Get \"https://" + host + "/v2/\": dial tcp: lookup " + host +
+         ": no such host (the service reaches only its registry " + regHost + ")";
 }
 
 std::string StreamLine(const Json& message) { return message.dump() + "\r\n"; }

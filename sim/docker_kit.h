@@ -22,6 +22,9 @@ std::string ContainerImageId(Space& s, const Container& ct, const std::string& r
 // The engine's message for an image the registry does not have.
 std::string PullDenied(const std::string& repository);
 
+// The engine's message for a registry host other than the service's own, which it cannot reach.
+std::string UnreachableRegistry(const std::string& host, const std::string& regHost);
+
 // A JSON message line of a progress stream (pull, build).
 std::string StreamLine(const Json& message);
 

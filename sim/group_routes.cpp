@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "namespace_registry.h"
 #include "route_kit.h"
 
 namespace qc::sim {
@@ -157,6 +158,9 @@ void createGroup(Call& c) {
   }
   c.sim.store.withSpace(c.space, [&](Space& s) {
     if (s.findGroup(g.name)) return ReplyError(c.res, 409, "CONFLICT", "The group '" + g.name + "' already exists.");
+    ImageRef image;
+    if (!ParseImageRef(g.image, image) || !RegistryHolds(s, image, c.sim.opts.regHost))
+      return ReplyError(c.res, 404, "IMAGE_NOT_FOUND", NotInRegistry(s, g.image, c.sim.opts.regHost));
     if (!checkVolumes(c, s, g.volumes)) return;
     if (route && routeTaken(s, *route))
       return ReplyError(c.res, 409, "CONFLICT", "The route '" + route->text() + "' is in use.");

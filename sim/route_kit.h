@@ -86,9 +86,12 @@ void ReplyText(httplib::Response& res, int status, const std::string& text);
 std::vector<RouteDef> GroupRoutes();
 std::vector<RouteDef> ResourceRoutes();
 std::vector<RouteDef> DockerRoutes();
+std::vector<RouteDef> DockerAuthRoutes();
 std::vector<RouteDef> DockerContainerRoutes();
 std::vector<RouteDef> DockerCreateRoutes();
+std::vector<RouteDef> DockerExecRoutes();
 std::vector<RouteDef> DockerImageRoutes();
+std::vector<RouteDef> DockerPushRoutes();
 std::vector<RouteDef> DockerBuildRoutes();
 
 // Docker API paths carry an optional version prefix such as "/v1.41".

@@ -149,8 +149,9 @@ bool Simulator::Prepare(std::string& error) {
                       [log = m.log.get(), name = std::string(port)](
                           const httplib::Request& req, const httplib::Response& res) { log->Add(name, req, res); });
   }
-  for (const auto& table : {GroupRoutes(), ResourceRoutes(), DockerRoutes(), DockerContainerRoutes(),
-                            DockerCreateRoutes(), DockerImageRoutes(), DockerBuildRoutes()})
+  for (const auto& table :
+       {GroupRoutes(), ResourceRoutes(), DockerRoutes(), DockerAuthRoutes(), DockerContainerRoutes(),
+        DockerCreateRoutes(), DockerExecRoutes(), DockerImageRoutes(), DockerPushRoutes(), DockerBuildRoutes()})
     Register(*m.api, *m.parts, table);
   Register(*m.refresh, *m.parts, RefreshRoutes());
   if (m.opts.adminPort != 0) {

@@ -83,6 +83,8 @@ struct Space {
   IndexedList<Volume, VolumeKeys> volumes;
   Limits limits;
   DockerEngine docker;  // images and the settings of containers made through the Docker API
+  // The images pushed to the space's namespace in the registry, by "REGHOST/NAMESPACE/NAME:TAG".
+  std::map<std::string, EngineImage> pushed;
 
   Group* findGroup(const std::string& name);
   // By exact id, exact name, or a unique id prefix of at least four characters.

@@ -199,9 +199,12 @@ TEST_F(DockerWordsTest, BuildTagsAnImageThatImagesListsAndRmiRemoves) {
   EXPECT_EQ(ok({"inspect", "--format", "{{.Config.Cmd}} {{.Config.Env}} {{.Config.ExposedPorts}}", "app:1"}),
             "[cat /srv/app.txt] [PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "
             "PAGE=/srv/index.html MODE=prod] map[8080/tcp:{}]\n");
-  // A container of the built image runs its command.
-  ok({"run", "--name", "site", "app:1"});
-  EXPECT_EQ(containers(), "site|app:1|Up|8080/tcp\n");
+  // A container of the built image, once pushed to the space's namespace (the service runs
+  // only what its registry holds), runs its command.
+  sim->admin("POST", "/admin/spaces/space-guid", R"({"namespace":"ns"})");
+  ok({"push", regHost + "/ns/app"});
+  ok({"run", "--name", "site", regHost + "/ns/app"});
+  EXPECT_EQ(containers(), "site|" + regHost + "/ns/app|Up|8080/tcp\n");
 
   // rmi: one tag of two goes alone; the last tag of an image in use is refused until the
   // container is gone.

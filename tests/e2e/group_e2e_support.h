@@ -14,6 +14,14 @@ inline const std::string kOddBodyOutput = "FAILED\n\n" + kOddBody + "\n\n";
 
 class SimWorld : public InitialisedWorld {
  protected:
+  // The registry holds the image the groups are made of ("ns/app" is the registry's
+  // ns/app), as though the space had pushed it: the service makes no group of an image its
+  // registry lacks.
+  void SetUp() override {
+    InitialisedWorld::SetUp();
+    if (!HasFatalFailure()) sim->admin("POST", "/admin/spaces/space-guid", R"({"images":["ns/app"]})");
+  }
+
   // Creates group `name` through the plug-in and forgets the request.
   void createGroup(const std::string& name) {
     RunResult r = world.run({"group", "create", "--name", name, "ns/app"});

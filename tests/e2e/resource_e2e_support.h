@@ -44,6 +44,8 @@ class ServiceWorld : public InitialisedWorld {
   // and returns the name of its container.
   std::string makeContainer(const std::string& group) {
     Sim::ClientCerts certs = sim->clientCerts();
+    // An image of the registry, as though the space had pushed it.
+    sim->admin("POST", "/admin/spaces/space-guid", R"({"images":["registry.sim.local/ns/app"]})");
     json body = {{"Name", group}, {"Image", "registry.sim.local/ns/app"}, {"NumberInstances", {{"Desired", "1"}}}};
     RunResult r = world.runProgram({"/usr/bin/curl",
                                     "-sS",

@@ -39,6 +39,8 @@ class Secrets : public testing::Test {
  protected:
   void SetUp() override {
     sim = std::make_unique<Sim>(world, Args{"--token", kToken, "--namespace", "team"});
+    // The registry holds the groups' image, as though the space had pushed it.
+    sim->admin("POST", "/admin/spaces/space-guid", R"({"images":["ns/app"]})");
     // Programs the plug-in starts record their command lines; the Docker CLI also keeps what
     // a login reads from its standard input.
     const std::string logs = world.root();

@@ -153,5 +153,19 @@ TEST_F(SimShellTest, KillingTheScriptLeavesNoSimulatorRunning) {
   EXPECT_TRUE(simulatorsUnder(tmp).empty());
 }
 
+// In the shell the Docker CLI's daemon is the simulator and the space has a registry namespace
+// from the start: init takes its success path (registry login, the private repository) and
+// info works right after it.
+TEST_F(SimShellTest, InitLogsInToTheRegistryAndInfoShowsTheNamespace) {
+  if (::access("/usr/local/bin/docker", X_OK) != 0 && ::access("/usr/bin/docker", X_OK) != 0)
+    GTEST_SKIP() << "no Docker CLI installed";
+  RunResult r = SpawnAndCollect({scriptPath(), "sh", "-c", "qel-containers init && qel-containers info"}, env(), "");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* shown :
+       {"Your container was authenticated with the Qel Containers registry.\n",
+        "Your private Halcyra repository is URL: registry.sim.local/sandbox\n", "namespace                : sandbox\n"})
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -277,6 +277,7 @@ TEST_F(SimTest, InitThroughTheHarnessLeavesACertificateSetTheApiAccepts) {
 TEST_F(SimTest, GroupLifecycleKeepsInstancesAddressesAndUsageConsistent) {
   Sim sim(world);
   auto certs = sim.clientCerts();
+  sim.admin("POST", "/admin/spaces/space-guid", R"({"images":["registry.sim.local/ns/app"]})");
   std::string group =
       R"({"Autorecovery":"false","Cmd":["run"],"CpuShares":1024,"Env":null,"Image":"registry.sim.local/ns/app",
     "Memory":256,"Name":"web","NumberCpus":4,"NumberInstances":{"Desired":"3","Max":"4","Min":"1"},"Port":8080,
@@ -489,6 +490,7 @@ TEST_F(SimTest, DockerCliListsTheSpacesContainersAndImages) {
     GTEST_SKIP() << "no Docker CLI installed";
   Sim sim(world);
   auto certs = sim.clientCerts();
+  sim.admin("POST", "/admin/spaces/space-guid", R"({"images":["registry.sim.local/ns/web"]})");
   ASSERT_EQ(
       curl(world, "POST", kApi + "/v3/containers/groups", &certs, {},
            R"({"Name":"dock","Image":"registry.sim.local/ns/web","Memory":128,"NumberInstances":{"Desired":"2"}})")
