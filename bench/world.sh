@@ -103,7 +103,7 @@ api() {
 world_seed() {
   local log_bytes=$1 container
   "$QC" init >"$WORK/init.out" 2>&1 || { echo "bench: init failed:" >&2; cat "$WORK/init.out" >&2; return 1; }
-  admin POST "/admin/spaces/$BENCH_SPACE" --data '{"namespace": "bench", "volumes": ["data", "cache", "logs", "scratch"]}' >/dev/null
+  admin POST "/admin/spaces/$BENCH_SPACE" --data '{"namespace": "bench", "volumes": ["data", "cache", "logs", "scratch"], "images": ["bench-image"]}' >/dev/null
   admin POST /admin/messages --data '{"message": "Maintenance window on Sunday, 02:00 to 04:00 UTC."}' >/dev/null
   api POST /v3/containers/groups -H 'Content-Type: application/json' \
     --data '{"Name": "bench", "Image": "bench-image", "Memory": 256, "NumberInstances": {"Desired": "1", "Max": "1"}}' \
