@@ -13,8 +13,11 @@ void noSuchExec(Call& c) { DockerError(c, 404, "No such exec instance: " + c.par
 
 std::string words(const Json& list) {
   std::string text;
-  for (const auto& w : list)
-    if (w.is_string()) text += (text.empty() ? "" : " ") + w.get<std::string>();
+  for (const auto& w : list) {
+    if (!w.is_string()) continue;
+    if (!text.empty()) text += ' ';
+    text += w.get_ref<const std::string&>();
+  }
   return text;
 }
 
