@@ -13,6 +13,21 @@ if(TARGET qc-sim)
   install(TARGETS qc-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT simulator)
   install(PROGRAMS ${CMAKE_SOURCE_DIR}/sim/qc-sim-shell DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT simulator)
 endif()
+# The installed programs carry no .comment section (the compiler's name and version, one line
+# per object that had one), as the distribution's own programs do not: it is taken out right
+# after each program is installed (and stripped, when CPack asks for it).
+function(qc_install_without_comment program component)
+  if(NOT CMAKE_OBJCOPY OR QC_PLATFORM STREQUAL "win32")
+    return()
+  endif()
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)"
+    COMPONENT ${component})
+endfunction()
+qc_install_without_comment(qel-containers plugin)
+if(TARGET qc-sim)
+  qc_install_without_comment(qc-sim simulator)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)
 
 # The oldest OpenSSL 3 with every function the plug-in loads (transport/crypto_library.cpp): all
