@@ -5,7 +5,6 @@
 // plug-in words a failed run is the business of the pass-through tests.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -32,17 +31,13 @@ std::string sortedLines(const std::string& text) {
   return out;
 }
 
-bool dockerCliInstalled() {
-  return ::access("/usr/local/bin/docker", X_OK) == 0 || ::access("/usr/bin/docker", X_OK) == 0;
-}
-
 class DockerWordsTest : public InitialisedWorld {
  protected:
   explicit DockerWordsTest(Args simArgs = {}) : InitialisedWorld(std::move(simArgs)) {}
 
   void SetUp() override {
     E2E_SKIP_ON_WINDOWS_BUILD("the Docker CLI of this machine is no Windows program");
-    if (!dockerCliInstalled()) GTEST_SKIP() << "no Docker CLI in /usr/local/bin or /usr/bin";
+    if (InstalledDockerCli().empty()) GTEST_SKIP() << "no Docker CLI in /usr/local/bin or /usr/bin";
     InitialisedWorld::SetUp();
     world.removeScript("docker");  // init's accepting stand-in: the real CLI from here on
   }

@@ -309,4 +309,10 @@ Sim::ClientCerts Sim::clientCerts() {
   return certs;
 }
 
+std::string InstalledDockerCli() {
+  for (const char* path : {"/usr/local/bin/docker", "/usr/bin/docker"})
+    if (::access(path, X_OK) == 0) return path;
+  return "";
+}
+
 }  // namespace e2e

@@ -139,4 +139,8 @@ class Sim {
   std::string stateDir_, caFile_;
 };
 
+// The machine's own Docker CLI: "/usr/local/bin/docker" or "/usr/bin/docker", the first that is
+// installed; "" when neither is.
+std::string InstalledDockerCli();
+
 }  // namespace e2e

@@ -5,7 +5,6 @@
 // process's output.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -21,15 +20,11 @@ using ::testing::Not;
 const std::string kNamespace = "team1";
 const std::string kRegHost = "registry.sim.local";
 
-bool dockerCliInstalled() {
-  return ::access("/usr/local/bin/docker", X_OK) == 0 || ::access("/usr/bin/docker", X_OK) == 0;
-}
-
 class RegistryTest : public testing::Test {
  protected:
   void SetUp() override {
     E2E_SKIP_ON_WINDOWS_BUILD("the Docker CLI of this machine is no Windows program");
-    if (!dockerCliInstalled()) GTEST_SKIP() << "no Docker CLI in /usr/local/bin or /usr/bin";
+    if (InstalledDockerCli().empty()) GTEST_SKIP() << "no Docker CLI in /usr/local/bin or /usr/bin";
     sim = std::make_unique<Sim>(world, Args{"--namespace", kNamespace});
     world.addCfScript();
     world.loginCf();

@@ -2,7 +2,6 @@
 // leaves behind (the throw-away home and the simulator).
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -157,8 +156,7 @@ TEST_F(SimShellTest, KillingTheScriptLeavesNoSimulatorRunning) {
 // from the start: init takes its success path (registry login, the private repository) and
 // info works right after it.
 TEST_F(SimShellTest, InitLogsInToTheRegistryAndInfoShowsTheNamespace) {
-  if (::access("/usr/local/bin/docker", X_OK) != 0 && ::access("/usr/bin/docker", X_OK) != 0)
-    GTEST_SKIP() << "no Docker CLI installed";
+  if (InstalledDockerCli().empty()) GTEST_SKIP() << "no Docker CLI installed";
   RunResult r = SpawnAndCollect({scriptPath(), "sh", "-c", "qel-containers init && qel-containers info"}, env(), "");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   for (const char* shown :

@@ -486,8 +486,8 @@ TEST_F(SimTest, FaultsFromTheCommandLineApplyFromTheStart) {
 // ---- Docker Engine API ----
 
 TEST_F(SimTest, DockerCliListsTheSpacesContainersAndImages) {
-  if (::access("/usr/local/bin/docker", X_OK) != 0 && ::access("/usr/bin/docker", X_OK) != 0)
-    GTEST_SKIP() << "no Docker CLI installed";
+  const std::string docker = InstalledDockerCli();
+  if (docker.empty()) GTEST_SKIP() << "no Docker CLI installed";
   Sim sim(world);
   auto certs = sim.clientCerts();
   sim.admin("POST", "/admin/spaces/space-guid", R"({"images":["registry.sim.local/ns/web"]})");
@@ -496,7 +496,6 @@ TEST_F(SimTest, DockerCliListsTheSpacesContainersAndImages) {
            R"({"Name":"dock","Image":"registry.sim.local/ns/web","Memory":128,"NumberInstances":{"Desired":"2"}})")
           .code,
       201);
-  std::string docker = ::access("/usr/local/bin/docker", X_OK) == 0 ? "/usr/local/bin/docker" : "/usr/bin/docker";
   std::vector<std::string> base{docker,
                                 "--tlsverify",
                                 "--tlscacert=" + certs.ca,
