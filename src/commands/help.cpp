@@ -38,7 +38,8 @@ std::string helpText() {
   text += "Use \"export HALCYRA_TRACE=true\" or \"" + prefix +
           " COMMAND -v|--verbose [COMMAND OPTIONS] [ARGUMENTS...]\" to enable debug mode.\n\n";
   text += "For a full list of CLI commands, see the Qel Containers documentation at\n";
-  text += std::string(settings::kDocsHost) + "/docs/containers/container_index.html\n\n";
+  text += settings::kDocsHost;
+  text += "/docs/containers/container_index.html\n\n";
   return text;
 }
 

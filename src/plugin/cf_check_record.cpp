@@ -39,7 +39,8 @@ std::optional<std::string> FormatCfCheckRecord(const CfCheckRecord& record) {
                                                         record.identity.fileNumber,
                                                         record.answer,
                                                         std::to_string(record.checkedAt)};
-  std::string text = std::string(kHeader) + "\n";
+  std::string text(kHeader);
+  text += '\n';
   for (size_t i = 0; i < kKeys.size(); ++i) {
     if (hasLineBreak(values[i])) return std::nullopt;
     text += std::string(kKeys[i]) + " " + values[i] + "\n";

@@ -5,7 +5,14 @@
 namespace qc {
 namespace {
 
-std::string usageBlockHead() { return std::string("Incorrect Usage.\n") + kIncorrectUsageText + "\n\n"; }
+// Built by appending: GCC 12 reports a false out-of-bounds copy for an operator+ chain on a
+// temporary here under ThreadSanitizer.
+std::string usageBlockHead() {
+  std::string head = "Incorrect Usage.\n";
+  head += kIncorrectUsageText;
+  head += "\n\n";
+  return head;
+}
 
 }  // namespace
 

@@ -219,7 +219,7 @@ Sim::Sim(World& world, const std::vector<std::string>& extraArgs) : world_(world
   stateDir_ = world_.root_ + "/sim-state";
   adminPort_ = portOption(extraArgs, "--admin-port", 8444);
   std::string outPath = world_.root_ + "/sim.out", errPath = world_.root_ + "/sim.err";
-  std::vector<std::string> argv{QC_SIM_BIN, "--state-dir", stateDir_, "--exit-with-parent"};
+  std::vector<std::string> argv{SimProgram(), "--state-dir", stateDir_, "--exit-with-parent"};
   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   CStrings cargv(argv);
 
@@ -229,7 +229,7 @@ Sim::Sim(World& world, const std::vector<std::string>& extraArgs) : world_(world
   posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, QC_SIM_BIN, &fa, nullptr, cargv.ptrs.data(), environ);
+  int rc = ::posix_spawn(&pid, SimProgram(), &fa, nullptr, cargv.ptrs.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) throw std::runtime_error(std::string("cannot start qc-sim: ") + std::strerror(rc));
   pid_ = pid;

@@ -67,7 +67,7 @@ class SimShellTest : public ::testing::Test {
             {"HOME", world.home()},
             {"SHELL", "/bin/sh"},
             {"TMPDIR", tmp},
-            {"QC_SIM_SHELL_PROGRAMS", fs::path(QC_SIM_BIN).parent_path().string()}};
+            {"QC_SIM_SHELL_PROGRAMS", fs::path(SimProgram()).parent_path().string()}};
   }
 
   // Starts the script with `args` and `input` on a thread of its own; returns once the shell or

@@ -130,7 +130,7 @@ TEST_F(SimTest, ATakenPortSaysWhyAndWhatToDo) {
       {{"--api-port", "18443", "--refresh-port", "10443"}, "127.0.0.1:8444", "--admin-port"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv{QC_SIM_BIN, "--state-dir", world.root() + "/other-state"};
+    std::vector<std::string> argv{SimProgram(), "--state-dir", world.root() + "/other-state"};
     argv.insert(argv.end(), c.ports.begin(), c.ports.end());
     RunResult second = world.runProgram(argv);
     EXPECT_EQ(second.status, 1) << c.taken;
@@ -151,7 +151,7 @@ TEST_F(SimTest, APrivilegedPortSaysWhyAndWhatToDo) {
   std::string stateDir = "/tmp/qc-sim-nobody.XXXXXX";
   ASSERT_NE(::mkdtemp(stateDir.data()), nullptr);
   ASSERT_EQ(::chmod(stateDir.c_str(), 0777), 0);
-  RunResult r = world.runProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", QC_SIM_BIN,
+  RunResult r = world.runProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", SimProgram(),
                                   "--state-dir", stateDir + "/state", "--api-port", "18443", "--admin-port", "0"});
   std::filesystem::remove_all(stateDir);
   EXPECT_EQ(r.status, 1);
@@ -173,7 +173,7 @@ TEST_F(SimTest, AWrongOptionIsOneLineAndTheUsageLine) {
       {{"--api-port", "70000"}, "qc-sim: invalid value for --api-port: 70000\n"},
   };
   for (const auto& [args, problem] : cases) {
-    std::vector<std::string> argv{QC_SIM_BIN, "--state-dir", world.root() + "/wrong-state"};
+    std::vector<std::string> argv{SimProgram(), "--state-dir", world.root() + "/wrong-state"};
     argv.insert(argv.end(), args.begin(), args.end());
     RunResult r = world.runProgram(argv);
     EXPECT_EQ(r.status, 2) << problem;
@@ -190,12 +190,12 @@ TEST_F(SimTest, VersionIsThePlugInsAndStartsNothing) {
   // No state directory is made and no port taken: a version answer works beside a running simulator.
   Sim sim(world);
   const std::string stateDir = world.root() + "/version-state";
-  RunResult r = world.runProgram({QC_SIM_BIN, "--state-dir", stateDir, "--version"});
+  RunResult r = world.runProgram({SimProgram(), "--state-dir", stateDir, "--version"});
   EXPECT_EQ(r.out, "qc-sim " + pluginVersion + "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(::access(stateDir.c_str(), F_OK), 0);
-  EXPECT_NE(world.runProgram({QC_SIM_BIN, "--help"}).out.find("\n  --version "), std::string::npos);
+  EXPECT_NE(world.runProgram({SimProgram(), "--help"}).out.find("\n  --version "), std::string::npos);
 }
 
 TEST_F(SimTest, RefreshChecksTokenAndSpace) {

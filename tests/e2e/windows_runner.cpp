@@ -80,6 +80,14 @@ const char* PosixPlugin() {
   return program.c_str();
 }
 
+const char* SimProgram() {
+  static const std::string program = [] {
+    std::string other = environmentValue("QC_E2E_SIM_PROGRAM");
+    return other.empty() ? std::string(QC_SIM_BIN) : other;
+  }();
+  return program.c_str();
+}
+
 bool PluginSanitized() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return environmentValue("QC_E2E_POSIX_PROGRAM").empty() && !WindowsBuild();

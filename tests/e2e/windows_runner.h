@@ -16,6 +16,9 @@ bool WindowsBuild();
 // The POSIX plug-in under test: the program QC_E2E_POSIX_PROGRAM names, another build of this
 // tree (CI runs the suite against the packages' Release build that way), else this build's own.
 const char* PosixPlugin();
+// The simulator the tests start: the program QC_E2E_SIM_PROGRAM names (CI runs the suites
+// against the packages' Release build that way), else this build's own.
+const char* SimProgram();
 // Whether the plug-in under test runs under a sanitizer: this build's own program, when this
 // build is made with one. The sanitizers take memory and address space of their own.
 bool PluginSanitized();
