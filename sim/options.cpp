@@ -88,6 +88,13 @@ const std::vector<OptionSpec>& specs() {
          o.threads = static_cast<int>(n);
          return true;
        }},
+      {"--keep-alive", "SECONDS", "close a kept connection idle this long (default 2)",
+       [](Options& o, const std::string& v) {
+         long n;
+         if (!toInt(v, 1, 3600, n)) return false;
+         o.keepAliveSeconds = static_cast<int>(n);
+         return true;
+       }},
       {"--max-build-context", "MB", "largest build context accepted, in MiB (default 512)",
        [](Options& o, const std::string& v) { return toInt(v, 1, 1L << 20, o.maxBuildContextMB); }},
       {"--quiet", "", "no request lines on standard error", flag(&Options::quiet)},

@@ -31,6 +31,7 @@ struct Options {
   Limits limits;
   std::vector<std::string> faults;  // JSON fault rules, as for POST /admin/faults
   int threads = 16;
+  int keepAliveSeconds = 2;      // an idle kept connection is closed after this long
   long maxBuildContextMB = 512;  // a larger build context is refused
 };
 

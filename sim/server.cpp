@@ -85,7 +85,7 @@ struct Simulator::Impl {
   void common(httplib::Server& s) {
     int n = opts.threads;
     s.new_task_queue = [n] { return new httplib::ThreadPool(static_cast<size_t>(n)); };
-    s.set_keep_alive_timeout(2);
+    s.set_keep_alive_timeout(opts.keepAliveSeconds);
     s.set_error_handler(notFoundBody);
     // Address reuse only: the library's default also sets SO_REUSEPORT, which would let a
     // second simulator share the ports instead of failing to start.

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "agent/agent_client.h"
 #include "app/early_connections.h"
 #include "app/library_preload.h"
 #include "commands/command_table.h"
@@ -87,8 +88,17 @@ constexpr const char* kNoHome =
 PluginMetadata QcPlugin::GetMetadata() const { return Metadata(); }
 
 int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& commandLine) {
+  // With QC_KEEP_CONNECTIONS, requests go through the user's connection agent where one runs;
+  // one is started once the command's output is written, when a request found none.
+  std::optional<AgentForwarder> agent;
+  if (const auto keepFor = KeepConnectionsSetting()) agent.emplace(*keepFor);
+  const auto startAgent = [&](int status) {
+    if (agent) agent->StartIfMissing();
+    return status;
+  };
   // Outlives the command's failure report: connections opened for nothing close after it.
   ServiceConnections connections;
+  if (agent) connections.SetForwarder(&*agent);
   // Joined when the run ends, whatever the command did with the libraries.
   std::optional<LibraryPreload> preload;
   // The newer-build check of a command that has one; told before any failure is reported.
@@ -149,24 +159,27 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
     }
     const Handler handler = pickHandler(entry, args);
     if (entry.needs.newestBuild) {
-      newestBuild.emplace();  // "curl" starts now
+      // With connections kept, the agent's kept answer is taken when it has one.
+      KeptNewestBuild kept;
+      if (agent) kept = {RecallNewestBuild, KeepNewestBuild};
+      newestBuild.emplace(std::move(kept));  // "curl" starts now
       ctx.finishNewestBuild = [&] { newestBuild->Finish(ctx.metadata.Version, ui_, trace_); };
       if (!entry.needs.newestBuildLate) ctx.finishNewestBuild();
     }
     handler(ctx);
   } catch (const CommandFailure& failure) {
     tellNewestBuild();
-    return outputChecked(report(ui_, failure));
+    return startAgent(outputChecked(report(ui_, failure)));
   } catch (const std::bad_alloc&) {
     // What the command held is let go of by now: the report has the memory it needs.
     tellNewestBuild();
-    return outputChecked(report(ui_, CommandFailure::OutOfMemory()));
+    return startAgent(outputChecked(report(ui_, CommandFailure::OutOfMemory())));
   } catch (const std::exception& failure) {
     tellNewestBuild();
-    return outputChecked(report(ui_, CommandFailure::Message(failure.what())));
+    return startAgent(outputChecked(report(ui_, CommandFailure::Message(failure.what()))));
   }
   (void)trace_.Close();
-  return outputChecked(0);
+  return startAgent(outputChecked(0));
 }
 
 }  // namespace qc

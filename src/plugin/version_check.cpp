@@ -258,11 +258,20 @@ bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace) {
   return compareBuild(*build.number, build.text, running, ui);
 }
 
-NewestBuildFetch::NewestBuildFetch() {
+NewestBuildFetch::NewestBuildFetch(KeptNewestBuild kept) : kept_(std::move(kept)) {
   thread_ = std::thread([this] {
+    if (kept_.recall) {
+      if (std::optional<std::string> body = kept_.recall()) {
+        body_ = std::move(*body);
+        recalled_ = true;
+        return;
+      }
+    }
     VersionFile file = fetchVersionFile();
     body_ = std::move(file.body);
     failure_ = std::move(file.failure);
+    // Only an answer that names a build is kept: no answer is asked for again next time.
+    if (kept_.keep && failure_.empty() && BuildNumberOf(VersionFileBuildText(body_))) kept_.keep(body_);
   });
 }
 
@@ -274,6 +283,7 @@ bool NewestBuildFetch::Finish(const VersionType& running, UI& ui, Printer& trace
   if (current_) return *current_;
   if (thread_.joinable()) thread_.join();
   current_ = true;  // a failure to tell the user below is not told twice
+  if (recalled_) TraceLine(trace, "Build Num(source)", {"the answer kept by the connection agent"});
   // No answer and no build number count as current: this check never holds a command up.
   const FileBuild build = tracedBuild({body_, failure_}, trace);
   if (build.number) current_ = compareBuild(*build.number, build.text, running, ui);

@@ -39,9 +39,18 @@ bool NewestBuildCheck(const VersionType& running, UI& ui, Printer& trace);
 // traces, compares and tells the user as NewestBuildCheck does, except that no answer or no
 // build number count as current, silently. Finish does its work once; later calls return the
 // first call's answer. The destructor waits for the fetch.
+// Where the answer of a fetch may be kept between commands (the connection agent): `recall`
+// gives a kept answer (the version file's text) or nothing, `keep` hands on a fetched one.
+struct KeptNewestBuild {
+  std::function<std::optional<std::string>()> recall;
+  std::function<void(const std::string& body)> keep;
+};
+
 class NewestBuildFetch {
  public:
-  NewestBuildFetch();
+  // With `kept`, a kept answer is taken instead of fetching, and a usable fetched answer is
+  // handed on to be kept.
+  explicit NewestBuildFetch(KeptNewestBuild kept = {});
   ~NewestBuildFetch();
   NewestBuildFetch(const NewestBuildFetch&) = delete;
   NewestBuildFetch& operator=(const NewestBuildFetch&) = delete;
@@ -52,6 +61,8 @@ class NewestBuildFetch {
   std::string body_;     // the version file's text, empty when there is no usable answer
   std::string failure_;  // why there is no usable answer
   std::optional<bool> current_;
+  bool recalled_ = false;  // the answer was a kept one
+  KeptNewestBuild kept_;
   std::thread thread_;  // last: starts once the members it writes exist
 };
 

@@ -9,6 +9,7 @@
 #include "files/stored_set.h"
 #include "service/cert_check.h"
 #include "service/client_key_pair.h"
+#include "service/request_forwarder.h"
 #include "service/service_connections.h"
 #include "transport/crypto_library.h"
 #include "transport/curl_library.h"
@@ -45,10 +46,6 @@ constexpr const char* kTrustedRootsKey = "trusted roots, environment proxies";
 
 std::string clientKey(const std::string& certPem, const std::string& keyPem, const std::string& caPem) {
   return "client certificate\n" + certPem + keyPem + caPem;
-}
-
-std::string clientKey(const ClientKeyPair& pair, const ServiceCa& ca) {
-  return clientKey(pair.certPem, pair.keyPem, ca.pem);
 }
 
 // The request of `call` on top of the connection settings.
@@ -98,7 +95,7 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   if (std::optional<HttpRequest> known = checkedBefore()) {
     checking = {};
     TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
-    return exchange(call, std::move(*known));
+    return exchange(call, std::move(*known), certDir_);
   }
   StoredCredentials stored = LoadStoredCredentials(certDir_);
   if (!stored.pair.ok()) {
@@ -111,12 +108,12 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
     return {{},
             Error(Textf("Error on loading the service's CA certificate: %v", {stored.ca.error->message}), kCaError)};
   }
-  const std::string key = clientKey(stored.pair.value, stored.ca.value);
+  const std::string key = ClientConnectionKey(stored.pair.value, stored.ca.value);
   HttpRequest request = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));
   request.poolKey = key;
   if (connections_) connections_->RememberConnection(request);
   checking = {};
-  return exchange(call, std::move(request));
+  return exchange(call, std::move(request), certDir_);
 }
 
 Result<HttpResponse> ServiceClient::SendWithTrustedRoots(const ServiceCall& call) const {
@@ -134,7 +131,9 @@ void ServiceClient::OpenAhead(const std::vector<ServiceCall>& calls) const {
   // Read and checked once for all of them: the first connection starts no later than needed.
   StoredCredentials stored = LoadStoredCredentials(certDir_);
   if (!stored.pair.ok() || !stored.ca.ok() || datesError(stored.pair.value)) return;
-  const std::string key = clientKey(stored.pair.value, stored.ca.value);
+  const std::string key = ClientConnectionKey(stored.pair.value, stored.ca.value);
+  // Requests that the forwarder will take need no connection of their own.
+  if (connections_->forwarder() && connections_->forwarder()->Ready(certDir_, key)) return;
   HttpRequest connection = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));
   connection.poolKey = key;
   connections_->RememberConnection(connection);
@@ -152,9 +151,19 @@ void ServiceClient::OpenAheadWithTrustedRoots(const std::vector<ServiceCall>& ca
     if (!checkCall(call)) connections_->OpenAhead(withCall(connection, call));
 }
 
-Result<HttpResponse> ServiceClient::exchange(const ServiceCall& call, HttpRequest request) const {
+Result<HttpResponse> ServiceClient::exchange(const ServiceCall& call, HttpRequest request,
+                                             const std::string& certDir) const {
   request = withCall(std::move(request), call);
-  Result<HttpResponse> sent = connections_ ? connections_->Send(std::move(request)) : SendHttp(request);
+  RequestForwarder* forwarder = connections_ && !certDir.empty() ? connections_->forwarder() : nullptr;
+  std::optional<Result<HttpResponse>> forwarded;
+  if (forwarder) {
+    Forwarded tried = forwarder->Forward(certDir, request);
+    TraceLine(trace_, "Connection", {tried.note});
+    forwarded = std::move(tried.result);
+  }
+  Result<HttpResponse> sent = forwarded      ? std::move(*forwarded)
+                              : connections_ ? connections_->Send(std::move(request))
+                                             : SendHttp(request);
   if (!sent.ok()) return sent;
   TraceLine(trace_, "Url", {call.url});
   TraceLine(trace_, "Request Header", {HeadersTrace(call.headers, call.secretHeaders)});
@@ -162,6 +171,14 @@ Result<HttpResponse> ServiceClient::exchange(const ServiceCall& call, HttpReques
   TraceLine(trace_, "Response Status", {sent.value.statusLine});
   TraceLine(trace_, "Response Header", {HeadersTrace(sent.value.headers)});
   return sent;
+}
+
+std::string ClientConnectionKey(const ClientKeyPair& pair, const ServiceCa& ca) {
+  return clientKey(pair.certPem, pair.keyPem, ca.pem);
+}
+
+std::string ClientConnectionKey(const std::string& certPem, const std::string& keyPem, const std::string& caPem) {
+  return clientKey(certPem, keyPem, caPem);
 }
 
 void PreloadHttpsLibraries() {

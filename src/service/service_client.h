@@ -24,6 +24,7 @@ namespace qc {
 class Printer;
 class ServiceConnections;
 struct ClientKeyPair;
+struct ServiceCa;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -78,7 +79,9 @@ class ServiceClient {
   void OpenAheadWithTrustedRoots(const std::vector<ServiceCall>& calls) const;
 
  private:
-  Result<HttpResponse> exchange(const ServiceCall& call, HttpRequest request) const;
+  // `certDir` not empty: the request is made with the set read from it and may be handed on
+  // to the run's forwarder.
+  Result<HttpResponse> exchange(const ServiceCall& call, HttpRequest request, const std::string& certDir = {}) const;
   // The connection settings of the stored set when the run's connections hold a set of the
   // very same bytes, read and checked before.
   std::optional<HttpRequest> checkedBefore() const;
@@ -91,6 +94,11 @@ class ServiceClient {
   MaybeError refusal_;
   CertificateDates dates_;
 };
+
+// The pool key of connections made with a client certificate set: requests share connections
+// only when it is the same.
+std::string ClientConnectionKey(const ClientKeyPair& pair, const ServiceCa& ca);
+std::string ClientConnectionKey(const std::string& certPem, const std::string& keyPem, const std::string& caPem);
 
 // Loads the libraries that requests use (libcurl, OpenSSL) ahead of the first request. A load
 // failure is kept and reported by the first request.

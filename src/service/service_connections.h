@@ -18,6 +18,7 @@
 namespace qc {
 
 class ConnectionPool;
+class RequestForwarder;
 
 class ServiceConnections {
  public:
@@ -45,6 +46,10 @@ class ServiceConnections {
   // wait, and they find them remembered.
   std::unique_lock<std::mutex> IdentityCheck() { return std::unique_lock<std::mutex>(identityMutex_); }
 
+  // Where requests made with a client certificate set are tried first (none: all go direct).
+  void SetForwarder(RequestForwarder* forwarder) { forwarder_ = forwarder; }
+  RequestForwarder* forwarder() const { return forwarder_; }
+
  private:
   struct Ahead {
     std::unique_ptr<ExchangeAhead> exchange;
@@ -57,6 +62,7 @@ class ServiceConnections {
   std::mutex identityMutex_;
   std::vector<Ahead> ahead_;
   std::map<std::string, HttpRequest> known_;
+  RequestForwarder* forwarder_ = nullptr;
 };
 
 }  // namespace qc

@@ -212,7 +212,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   const BodyStream& stream = c->request.stream;
   if (!c->decided) {
     c->decided = true;
-    c->streaming = stream.wants && stream.write && stream.wants(c->response.code);
+    if (stream.wantsResponse) c->streaming = stream.write && stream.wantsResponse(c->response);
+    else c->streaming = stream.wants && stream.write && stream.wants(c->response.code);
   }
   if (c->streaming) {
     if (stream.write(std::string_view(data, n))) return n;

@@ -24,11 +24,16 @@ class TransferGate;
 // enough that an endless or hostile reply cannot exhaust the memory.
 inline constexpr size_t kReplyLimit = size_t{64} << 20;
 
+struct HttpResponse;
+
 // A reply body handed on as it arrives instead of being held whole.
 struct BodyStream {
   // Asked once, with the final response's status code, before its first body byte: whether
   // this body is handed on (true) or read whole into the response (false).
   std::function<bool(int code)> wants;
+  // When set, asked instead of `wants`, with the final response's status line and headers
+  // (its body still empty): for a caller that passes the reply on whole, head first.
+  std::function<bool(const HttpResponse& head)> wantsResponse;
   // Takes each piece in order; false ends the exchange with an error.
   std::function<bool(std::string_view piece)> write;
 };

@@ -23,6 +23,8 @@ struct Refusable {
 
 class ServiceWorld : public InitialisedWorld {
  protected:
+  explicit ServiceWorld(Args simArgs = {}) : InitialisedWorld(std::move(simArgs)) {}
+
   // Each command, answered with each of `statuses` and then with its other success status,
   // fails with exit status 1: the login-problem text for 401, the answer's body verbatim
   // otherwise.
