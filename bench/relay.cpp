@@ -105,7 +105,9 @@ bool writeDue(Direction& d, Clock::time_point now) {
       d.queue.pop_front();
       continue;
     }
-    ssize_t n = ::write(d.to, head.bytes.data(), head.bytes.size());
+    // Not write(): a peer that has closed would end the relay with SIGPIPE, where it should only
+    // end that connection.
+    ssize_t n = ::send(d.to, head.bytes.data(), head.bytes.size(), MSG_NOSIGNAL);
     if (n < 0) return errno == EAGAIN || errno == EINTR;
     d.queued -= static_cast<size_t>(n);
     head.bytes.erase(0, static_cast<size_t>(n));
