@@ -95,6 +95,13 @@ const std::vector<OptionSpec>& specs() {
          o.keepAliveSeconds = static_cast<int>(n);
          return true;
        }},
+      {"--keep-alive-requests", "N", "close a kept connection after this many requests (default 5)",
+       [](Options& o, const std::string& v) {
+         long n;
+         if (!toInt(v, 1, 100000, n)) return false;
+         o.keepAliveRequests = static_cast<int>(n);
+         return true;
+       }},
       {"--max-build-context", "MB", "largest build context accepted, in MiB (default 512)",
        [](Options& o, const std::string& v) { return toInt(v, 1, 1L << 20, o.maxBuildContextMB); }},
       {"--quiet", "", "no request lines on standard error", flag(&Options::quiet)},

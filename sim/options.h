@@ -32,6 +32,7 @@ struct Options {
   std::vector<std::string> faults;  // JSON fault rules, as for POST /admin/faults
   int threads = 16;
   int keepAliveSeconds = 2;      // an idle kept connection is closed after this long
+  int keepAliveRequests = 5;     // a kept connection is closed after this many requests
   long maxBuildContextMB = 512;  // a larger build context is refused
 };
 

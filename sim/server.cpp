@@ -86,6 +86,7 @@ struct Simulator::Impl {
     int n = opts.threads;
     s.new_task_queue = [n] { return new httplib::ThreadPool(static_cast<size_t>(n)); };
     s.set_keep_alive_timeout(opts.keepAliveSeconds);
+    s.set_keep_alive_max_count(static_cast<size_t>(opts.keepAliveRequests));
     s.set_error_handler(notFoundBody);
     // Address reuse only: the library's default also sets SO_REUSEPORT, which would let a
     // second simulator share the ports instead of failing to start.
