@@ -1,7 +1,6 @@
 #include "agent/agent_client.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "agent/agent_names.h"
 #include "agent/agent_protocol.h"
@@ -25,27 +24,14 @@ constexpr milliseconds kAnswerWait{1000};
 // the limit first, with the usual message.
 constexpr milliseconds kMargin{1000};
 
-std::string sizeText(size_t bytes) {
-  constexpr size_t kMiB = size_t{1} << 20;
-  if (bytes != 0 && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
-
 Error exchangeError(const HttpRequest& request, const std::string& detail) {
   return Error(Textf("%s %s: %s", {request.method, request.url, detail}), "transport");
 }
 
 // A body of announced length is received into one buffer of that size, as on the direct path.
 void reserveBody(HttpResponse& response, size_t limit) {
-  for (const auto& [name, value] : response.headers) {
-    if (name != "Content-Length" || value.empty() || value.size() > 19) continue;
-    size_t length = 0;
-    for (char ch : value) {
-      if (!std::isdigit(static_cast<unsigned char>(ch))) return;
-      length = length * 10 + static_cast<size_t>(ch - '0');
-    }
-    if (length <= limit) response.body.reserve(length);
-  }
+  for (const auto& [name, value] : response.headers)
+    if (name == "Content-Length") ReserveAnnouncedBody(response.body, value, limit);
 }
 
 // The reply of an accepted request, read from the agent with the checks of the direct path.
@@ -103,8 +89,7 @@ Result<HttpResponse> readReply(LocalConnection& agent, const HttpRequest& reques
       continue;
     }
     if (frame.payload.size() > request.bodyLimit - response.body.size()) {
-      result.error =
-          exchangeError(request, "the reply is larger than " + sizeText(request.bodyLimit) + ", the most that is read");
+      result.error = exchangeError(request, ReplyTooLargeDetail(request.bodyLimit));
       return result;
     }
     response.body += frame.payload;

@@ -155,25 +155,25 @@ struct Collected {
   bool unwritten = false;  // the stream's writer refused a piece
 };
 
-// A body of announced length is received into one buffer of that size: growing it step by
-// step would hold the old and the new copy at once, half as much again as the body at the
-// peak. Announcements beyond the body's bound are not trusted with memory in advance.
-void reserveBody(Collected& c, std::string_view lengthText) {
-  const size_t limit = c.request.bodyLimit;
+}  // namespace
+
+void ReserveAnnouncedBody(std::string& body, std::string_view lengthText, size_t limit) {
   size_t length = 0;
   for (char ch : lengthText) {
     if (!std::isdigit(static_cast<unsigned char>(ch)) || length > limit) return;
     length = length * 10 + static_cast<size_t>(ch - '0');
   }
-  if (!lengthText.empty() && length <= limit) c.response.body.reserve(length);
+  if (!lengthText.empty() && length <= limit) body.reserve(length);
 }
 
-// "64 MiB" for whole mebibytes, else the number of bytes.
-std::string sizeText(size_t bytes) {
+std::string ReplyTooLargeDetail(size_t limit) {
   constexpr size_t kMiB = size_t{1} << 20;
-  if (bytes != 0 && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
-  return std::to_string(bytes) + " bytes";
+  const std::string size =
+      limit != 0 && limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB" : std::to_string(limit) + " bytes";
+  return "the reply is larger than " + size + ", the most that is read";
 }
+
+namespace {
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* c = static_cast<Collected*>(user);
@@ -200,7 +200,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     c->response.headers.emplace_back(CanonicalHeaderName(trim(line.substr(0, colon))),
                                      std::string(trim(line.substr(colon + 1))));
     const auto& [name, value] = c->response.headers.back();
-    if (name == "Content-Length") reserveBody(*c, value);
+    if (name == "Content-Length") ReserveAnnouncedBody(c->response.body, value, c->request.bodyLimit);
   }
   return size * count;
 }
@@ -420,8 +420,7 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
     std::string detail = !outcome.timedOut.empty() ? outcome.timedOut
                          : errorText[0]            ? std::string(errorText)
                                                    : std::string(curl.easy_strerror(outcome.code));
-    if (collected.tooLarge)
-      detail = "the reply is larger than " + sizeText(request.bodyLimit) + ", the most that is read";
+    if (collected.tooLarge) detail = ReplyTooLargeDetail(request.bodyLimit);
     if (collected.unwritten) detail = "the reply could not be written out";
     if (outcome.stale) detail = "the server closed the connection before the request was sent";
     result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}), outcome.stale    ? kStaleConnection

@@ -84,6 +84,13 @@ inline constexpr const char* kStaleConnection = "stale_connection";
 // Fails (as a value) when the exchange fails, the body exceeds the request's bound or a
 // stream's writer refuses a piece; any HTTP status is a response.
 Result<HttpResponse> SendHttp(const HttpRequest& request);
+// A body of announced length (a Content-Length value) is received into one buffer of that size:
+// growing it step by step would hold the old and the new copy at once, half as much again as
+// the body at the peak. Announcements beyond `limit`, or not a number, reserve nothing.
+void ReserveAnnouncedBody(std::string& body, std::string_view lengthText, size_t limit);
+// Why a reply over `limit` bytes was refused: "the reply is larger than 64 MiB, the most that
+// is read".
+std::string ReplyTooLargeDetail(size_t limit);
 
 // Headers in canonical capitalisation ("x-auth-token" -> "X-Auth-Token").
 std::string CanonicalHeaderName(std::string_view name);
