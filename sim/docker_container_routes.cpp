@@ -22,7 +22,6 @@ std::string dockerStatus(const Container& ct) {
   return "Exited (0)";
 }
 
-void noSuchContainer(Call& c) { ReplyJson(c.res, 404, {{"message", "No such container: " + c.param(1)}}); }
 
 // The published ports of a container as the list shows them: a group instance publishes its
 // ports on its public address, a single container the ports it was created with.
@@ -89,7 +88,7 @@ void list(Call& c) {
 void inspect(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Container* ct = s.findContainer(c.param(1));
-    if (!ct) return noSuchContainer(c);
+    if (!ct) return NoSuchContainer(c);
     const EngineContainer* made = engineRecord(s, *ct);
     Json ports = Json::object();
     for (long p : ct->ports) ports[std::to_string(p) + "/tcp"] = nullptr;
@@ -149,7 +148,7 @@ void logs(Call& c) {
   };
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Container* ct = s.findContainer(c.param(1));
-    if (!ct) return noSuchContainer(c);
+    if (!ct) return NoSuchContainer(c);
     std::string body = (wants("stdout") ? MultiplexedFrame(1, ct->stdoutLog) : "") +
                        (wants("stderr") ? MultiplexedFrame(2, ct->stderrLog) : "");
     c.res.status = 200;
@@ -162,7 +161,7 @@ void logs(Call& c) {
 void change(Call& c, std::initializer_list<const char*> from, const char* to, int otherwise) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Container* ct = s.findContainer(c.param(1));
-    if (!ct) return noSuchContainer(c);
+    if (!ct) return NoSuchContainer(c);
     bool applies = false;
     for (const char* f : from) applies = applies || ct->state == f;
     if (applies) {
@@ -180,7 +179,7 @@ void remove(Call& c) {
   bool force = QueryFlag(c, "force");
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Container* ct = s.findContainer(c.param(1));
-    if (!ct) return noSuchContainer(c);
+    if (!ct) return NoSuchContainer(c);
     if ((ct->state == "Running" || ct->state == "Paused") && !force)
       return ReplyJson(c.res, 409,
                        {{"message", "You cannot remove a running container " + ct->id +
@@ -199,7 +198,7 @@ void remove(Call& c) {
 void wait(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Container* ct = s.findContainer(c.param(1));
-    if (!ct) return noSuchContainer(c);
+    if (!ct) return NoSuchContainer(c);
     ReplyJson(c.res, 200, {{"StatusCode", 0}, {"Error", nullptr}});
   });
 }

@@ -8,7 +8,6 @@
 namespace qc::sim {
 namespace {
 
-void noSuchContainer(Call& c) { DockerError(c, 404, "No such container: " + c.param(1)); }
 void noSuchExec(Call& c) { DockerError(c, 404, "No such exec instance: " + c.param(1)); }
 
 std::string words(const Json& list) {
@@ -39,7 +38,7 @@ void createExec(Call& c) {
   if (cmd.empty()) return DockerError(c, 400, "No exec command specified");
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Container* ct = s.findContainer(c.param(1));
-    if (!ct) return noSuchContainer(c);
+    if (!ct) return NoSuchContainer(c);
     if (ct->state != "Running") return DockerError(c, 409, "Container " + ct->id + " is not running");
     std::string id = c.sim.store.newId(64);
     s.docker.execs[id] = {ct->id, cmd, body.value("Tty", false)};
@@ -104,13 +103,13 @@ void attach(Call& c) {
     if (made != s.docker.containers.end()) tty = made->second.config.value("Tty", false);
     line = "qc-sim runs no processes: " + ct->name + " would have run: " + ct->command;
   });
-  if (!found) return noSuchContainer(c);
+  if (!found) return NoSuchContainer(c);
   ReplyUpgradedStream(c, standIn(line, tty), tty);
 }
 
 void resizeContainer(Call& c) {
   bool found = c.sim.store.withSpace(c.space, [&](Space& s) { return s.findContainer(c.param(1)) != nullptr; });
-  if (!found) return noSuchContainer(c);
+  if (!found) return NoSuchContainer(c);
   c.res.status = 200;
 }
 

@@ -37,7 +37,7 @@ Json listEntry(const std::string& id, const Json& tags, const std::string& paren
       {"Size", size}, {"SharedSize", -1},   {"VirtualSize", size}, {"Labels", Json::object()},     {"Containers", -1}};
 }
 
-void list(Call& c) {
+void listImages(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Json out = Json::array();
     for (const auto& image : s.docker.images)
@@ -63,7 +63,7 @@ Json inspectEntry(const std::string& id, const Json& tags, const std::string& pa
           {"RootFS", {{"Type", "layers"}, {"Layers", Json::array({id})}}}};
 }
 
-void inspect(Call& c) {
+void inspectImage(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     std::string name = c.param(1);
     if (EngineImage* image = s.docker.find(name))
@@ -153,7 +153,7 @@ Users usersOf(Space& s, const std::string& id, const std::string& regHost) {
 
 // DELETE /images/NAME: untags the named tag; the image goes when its last tag goes and no
 // container runs it.
-void remove(Call& c) {
+void removeImage(Call& c) {
   std::string name = c.param(1);
   bool force = QueryFlag(c, "force");
   c.sim.store.withSpace(c.space, [&](Space& s) {
@@ -253,11 +253,11 @@ void search(Call& c) {
 std::vector<RouteDef> DockerImageRoutes() {
   using T = TokenRule;
   return {
-      {"GET", DockerPath("/images/json"), T::Ignored, list},
+      {"GET", DockerPath("/images/json"), T::Ignored, listImages},
       {"GET", DockerPath("/images/search"), T::Ignored, search},
       {"POST", DockerPath("/images/create"), T::Ignored, pull},
-      {"GET", DockerPath("/images/(.+)/json"), T::Ignored, inspect},
-      {"DELETE", DockerPath("/images/(.+)"), T::Ignored, remove},
+      {"GET", DockerPath("/images/(.+)/json"), T::Ignored, inspectImage},
+      {"DELETE", DockerPath("/images/(.+)"), T::Ignored, removeImage},
   };
 }
 

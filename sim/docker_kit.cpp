@@ -7,6 +7,8 @@ namespace qc::sim {
 
 void DockerError(Call& c, int status, const std::string& message) { ReplyJson(c.res, status, {{"message", message}}); }
 
+void NoSuchContainer(Call& c) { DockerError(c, 404, "No such container: " + c.param(1)); }
+
 bool QueryFlag(const Call& c, const char* name) {
   std::string v = c.req.get_param_value(name);
   return v == "1" || v == "true" || v == "True";

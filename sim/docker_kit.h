@@ -11,6 +11,9 @@ namespace qc::sim {
 // daemon: " and the message.
 void DockerError(Call& c, int status, const std::string& message);
 
+// 404 "No such container: <the route's first capture>".
+void NoSuchContainer(Call& c);
+
 // A query flag given as "1" or "true".
 bool QueryFlag(const Call& c, const char* name);
 

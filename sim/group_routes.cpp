@@ -183,12 +183,11 @@ void listGroups(Call& c) {
   });
 }
 
-void notFound(Call& c, const std::string& what) { ReplyError(c.res, 404, "NOT_FOUND", what + " was not found."); }
 
 void inspectGroup(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Group* g = s.findGroup(c.param(1));
-    if (!g) return notFound(c, "The group '" + c.param(1) + "'");
+    if (!g) return ReplyNotFound(c, "The group '" + c.param(1) + "'");
     ReplyJson(c.res, 200, g->toJson());
   });
 }
@@ -196,7 +195,7 @@ void inspectGroup(Call& c) {
 void removeGroup(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Group* g = s.findGroup(c.param(1));
-    if (!g) return notFound(c, "The group '" + c.param(1) + "'");
+    if (!g) return ReplyNotFound(c, "The group '" + c.param(1) + "'");
     c.sim.store.trimInstances(s, *g, 0);
     s.groups.erase(s.groups.begin() + (g - s.groups.data()));
     c.res.status = 204;
@@ -208,7 +207,7 @@ void updateGroup(Call& c) {
   if (!parseBody(c, body)) return;
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Group* g = s.findGroup(c.param(1));
-    if (!g) return notFound(c, "The group '" + c.param(1) + "'");
+    if (!g) return ReplyNotFound(c, "The group '" + c.param(1) + "'");
     Group next = *g;
     if (body.contains("Autorecovery")) {
       const Json& a = body["Autorecovery"];
@@ -231,7 +230,7 @@ void updateGroup(Call& c) {
 void instances(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     std::string group = c.req.get_param_value("group");
-    if (c.req.has_param("group") && !s.findGroup(group)) return notFound(c, "The group '" + group + "'");
+    if (c.req.has_param("group") && !s.findGroup(group)) return ReplyNotFound(c, "The group '" + group + "'");
     Json out = Json::array();
     const auto publicIps = s.publicIps();
     for (const auto& ct : s.containers) {
@@ -251,7 +250,7 @@ void mapRoute(Call& c, bool map) {
     return ReplyError(c.res, 400, "BAD_REQUEST", "A route needs a host and a domain.");
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Group* g = s.findGroup(c.param(1));
-    if (!g) return notFound(c, "The group '" + c.param(1) + "'");
+    if (!g) return ReplyNotFound(c, "The group '" + c.param(1) + "'");
     auto it = std::find_if(g->routes.begin(), g->routes.end(),
                            [&](const Route& have) { return have.host == r.host && have.domain == r.domain; });
     if (map) {
@@ -259,7 +258,7 @@ void mapRoute(Call& c, bool map) {
       g->routes.push_back(r);
       return ReplyJson(c.res, 201, {{"Id", g->id}, {"Route", r.text()}});
     }
-    if (it == g->routes.end()) return notFound(c, "The route '" + r.text() + "' of group '" + g->name + "'");
+    if (it == g->routes.end()) return ReplyNotFound(c, "The route '" + r.text() + "' of group '" + g->name + "'");
     g->routes.erase(it);
     ReplyJson(c.res, 200, {{"Id", g->id}, {"Route", r.text()}});
   });

@@ -7,7 +7,6 @@
 namespace qc::sim {
 namespace {
 
-void notFound(Call& c, const std::string& what) { ReplyError(c.res, 404, "NOT_FOUND", what + " was not found."); }
 
 // ---- public IP addresses ----
 
@@ -35,7 +34,7 @@ void requestIp(Call& c) {
 void releaseIp(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     FloatingIp* ip = s.findIp(c.param(1));
-    if (!ip) return notFound(c, "The IP address " + c.param(1));
+    if (!ip) return ReplyNotFound(c, "The IP address " + c.param(1));
     s.ips.erase(s.ips.begin() + (ip - s.ips.data()));
     c.res.status = 204;
   });
@@ -45,8 +44,8 @@ void bindIp(Call& c, bool bind) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Container* ct = s.findContainer(c.param(1));
     FloatingIp* ip = s.findIp(c.param(2));
-    if (!ct) return notFound(c, "The container '" + c.param(1) + "'");
-    if (!ip) return notFound(c, "The IP address " + c.param(2));
+    if (!ct) return ReplyNotFound(c, "The container '" + c.param(1) + "'");
+    if (!ip) return ReplyNotFound(c, "The IP address " + c.param(2));
     if (bind) {
       if (ip->containerId == ct->id)
         return ReplyError(c.res, 409, "CONFLICT", "The IP address is bound to it already.");
@@ -81,7 +80,7 @@ void listVolumes(Call& c) {
 void inspectVolume(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Volume* v = s.findVolume(c.param(1));
-    if (!v) return notFound(c, "The volume '" + c.param(1) + "'");
+    if (!v) return ReplyNotFound(c, "The volume '" + c.param(1) + "'");
     ReplyJson(c.res, 200, volumeJson(s, *v));
   });
 }
@@ -104,7 +103,7 @@ void createVolume(Call& c) {
 void removeVolume(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) {
     Volume* v = s.findVolume(c.param(1));
-    if (!v) return notFound(c, "The volume '" + c.param(1) + "'");
+    if (!v) return ReplyNotFound(c, "The volume '" + c.param(1) + "'");
     for (const auto& g : s.groups)
       if (g.volumes.is_array())
         for (const auto& mount : g.volumes)
@@ -150,7 +149,7 @@ void usage(Call& c) {
   c.sim.store.withSpace(c.space, [&](Space& s) { ReplyJson(c.res, 200, s.usageJson()); });
 }
 
-void version(Call& c) {
+void serviceVersion(Call& c) {
   ReplyJson(c.res, 200, {{"Version", "3.0.0-sim"}, {"BuildId", "qc-sim"}, {"BuildTime", "2024-01-01T00:00:00Z"}});
 }
 
@@ -162,7 +161,7 @@ void messages(Call& c) {
   });
 }
 
-void logs(Call& c) { ReplyLog(c, c.param(1), c.req.has_param("stderr")); }
+void instanceLogs(Call& c) { ReplyLog(c, c.param(1), c.req.has_param("stderr")); }
 
 }  // namespace
 
@@ -181,9 +180,9 @@ std::vector<RouteDef> ResourceRoutes() {
       {"GET", "/v3/registry/namespaces", T::Optional, getNamespace},
       {"PUT", "/v3/registry/namespaces/([^/]+)", T::Required, setNamespace},
       {"GET", "/v3/containers/usage", T::Optional, usage},
-      {"GET", "/v3/containers/version", T::Optional, version},
+      {"GET", "/v3/containers/version", T::Optional, serviceVersion},
       {"GET", "/v3/containers/messages", T::Optional, messages},
-      {"GET", "/v3/containers/([^/]+)/logs", T::Required, logs},
+      {"GET", "/v3/containers/([^/]+)/logs", T::Required, instanceLogs},
   };
 }
 

@@ -62,6 +62,8 @@ void ReplyError(httplib::Response& res, int status, const std::string& code, con
   ReplyJson(res, status, {{"code", code}, {"message", message}, {"status", status}});
 }
 
+void ReplyNotFound(Call& c, const std::string& what) { ReplyError(c.res, 404, "NOT_FOUND", what + " was not found."); }
+
 void ReplyText(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
   res.set_content(text, "text/plain; charset=utf-8");

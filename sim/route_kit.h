@@ -81,6 +81,8 @@ Json MemberOr(const Json& object, const char* key, const Json& fallback);
 void ReplyJson(httplib::Response& res, int status, const Json& body);
 void ReplyError(httplib::Response& res, int status, const std::string& code, const std::string& message);
 void ReplyText(httplib::Response& res, int status, const std::string& text);
+// 404 NOT_FOUND: "<what> was not found."
+void ReplyNotFound(Call& c, const std::string& what);
 
 // Route tables, one file each.
 std::vector<RouteDef> GroupRoutes();

@@ -48,13 +48,13 @@ const std::string& nameArgument(const CommandContext& ctx) {
 // The words after the sub-command, where the options start.
 Args optionWords(const CommandContext& ctx) { return Args(ctx.args.begin() + 2, ctx.args.end()); }
 
-constexpr const char* kListPath = "/containers/groups";
+constexpr const char* kGroupsPath = "/containers/groups";
 // `segment`: the name as one path segment (NameSegment).
-std::string inspectPath(const std::string& segment) { return "/containers/groups/" + segment; }
+std::string groupPath(const std::string& segment) { return "/containers/groups/" + segment; }
 std::string instancesPath(const std::string& name) { return "/containers/json?group=" + EncodeQueryValue(name); }
 
-void list(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", kListPath, 200);
+void listGroups(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "GET", kGroupsPath, 200);
   MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
   auto table = ctx.ui.MakeTable({"Group Id", "Name", "Status", "Created", "Updated", "Port"});
   ForEachGroup(response.body, budget, [&](const GroupInfo& g) {
@@ -65,12 +65,12 @@ void list(CommandContext& ctx) {
   table->Print();
 }
 
-void inspect(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", inspectPath(NameSegmentOrFail(nameArgument(ctx))), 200);
+void inspectGroup(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "GET", groupPath(NameSegmentOrFail(nameArgument(ctx))), 200);
   ctx.ui.SayServiceText(response.body);
 }
 
-void instances(CommandContext& ctx) {
+void listInstances(CommandContext& ctx) {
   const std::string path = instancesPath(nameArgument(ctx));
   HttpResponse response = CallService(ctx, "GET", path, 200);
   MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
@@ -87,7 +87,7 @@ void instances(CommandContext& ctx) {
   table->Print();
 }
 
-void remove(CommandContext& ctx) {
+void removeGroup(CommandContext& ctx) {
   bool force = false;
   OptionSet set("plugin_command");
   set.Bool(&force, "f", false, "force delete");
@@ -117,7 +117,7 @@ void printCreated(CommandContext& ctx, const CreateOptions& opts, const HttpResp
   ctx.ui.Say(Textf("Desired container instances: %s", {opts.desired}));
 }
 
-void create(CommandContext& ctx) {
+void createGroup(CommandContext& ctx) {
   CreateOptions opts;
   OptionSet set("plugin_command");
   RegisterCreateOptions(set, opts);
@@ -157,7 +157,7 @@ std::string lower(std::string text) {
   return text;
 }
 
-void update(CommandContext& ctx) {
+void updateGroup(CommandContext& ctx) {
   std::string min, max, desired, autoRecovery;
   OptionSet set("plugin_command");
   set.String(&min, "min", "", "Minimum Instances");
@@ -207,16 +207,16 @@ void update(CommandContext& ctx) {
 
 // The request of the reading sub-commands, as their handlers send it. The others parse
 // options first and get no connection ahead.
-std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host) {
+std::vector<ExpectedCall> groupCalls(const Args& args, const HostValues& host) {
   if (args.size() < 2) return {};
   const std::string& word = args[1];
-  if (word == "list") return {{LoginCall(host, "GET", kListPath)}};
+  if (word == "list") return {{LoginCall(host, "GET", kGroupsPath)}};
   if (args.size() < 3 || args[2].empty()) return {};
   if (word == "inspect") {
     // A name that cannot be a path segment is refused by the handler: nothing to open.
     Result<std::string> segment = NameSegment(args[2]);
     if (segment.error) return {};
-    return {{LoginCall(host, "GET", inspectPath(segment.value))}};
+    return {{LoginCall(host, "GET", groupPath(segment.value))}};
   }
   if (word == "instances") return {{LoginCall(host, "GET", instancesPath(args[2]))}};
   return {};
@@ -234,12 +234,12 @@ extern const CommandEntry kGroupCommand = {
     .needs = {.serviceLibraries = true},
     .subcommands =
         {
-            {.word = "list", .count = Count::Any, .handler = list},
+            {.word = "list", .count = Count::Any, .handler = listGroups},
             {.word = "rm",
              .count = Count::Exactly,
              .words = 3,
              .usage = "halcyra qc group rm GROUP_NAME",
-             .handler = remove},
+             .handler = removeGroup},
             {.word = "create",
              .count = Count::AtLeast,
              .words = 4,
@@ -247,20 +247,20 @@ extern const CommandEntry kGroupCommand = {
                       "[--env,-e ENVIRONMENT_VARIABLE] [--publish,-p PORT] [--volume,-v VOLUME_NAME] "
                       "[--min MIN_INSTANCE_COUNT] [--max MAX_INSTANCE_COUNT] [--desired DESIRED_INSTANCE_COUNT] "
                       "[--auto] IMAGE_NAME [COMMAND [COMMAND ...]]",
-             .handler = create},
+             .handler = createGroup},
             {.word = "inspect",
              .count = Count::Exactly,
              .words = 3,
              .usage = "halcyra qc group inspect GROUP_NAME",
-             .handler = inspect},
-            {.word = "update", .count = Count::AtLeast, .words = 4, .usage = kUpdateUsage, .handler = update},
+             .handler = inspectGroup},
+            {.word = "update", .count = Count::AtLeast, .words = 4, .usage = kUpdateUsage, .handler = updateGroup},
             {.word = "instances",
              .count = Count::AtLeast,
              .words = 3,
              .usage = "halcyra qc group instances GROUP_NAME",
-             .handler = instances},
+             .handler = listInstances},
         },
-    .expectedCalls = expectedCalls,
+    .expectedCalls = groupCalls,
 };
 
 }  // namespace qc

@@ -39,7 +39,7 @@ ServiceCall infoCall(const HostValues& host, const std::string& path) {
 }
 
 // The four requests that start together: their connections can be opened ahead.
-std::vector<ExpectedCall> expectedCalls(const Args&, const HostValues& host) {
+std::vector<ExpectedCall> infoCalls(const Args&, const HostValues& host) {
   std::vector<ExpectedCall> calls;
   for (const char* path : {kVersionPath, kNamespacePath, kUsagePath, kAddressesPath})
     calls.push_back({infoCall(host, path)});
@@ -145,7 +145,7 @@ extern const CommandEntry kInfoCommand = {
     .help = {.entry = "info", .text = "Display information about Qel Containers.", .position = 50},
     .needs = {.newestBuild = true, .newestBuildLate = true, .serviceLibraries = true},
     .handler = info,
-    .expectedCalls = expectedCalls,
+    .expectedCalls = infoCalls,
 };
 
 }  // namespace qc

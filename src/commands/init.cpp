@@ -208,7 +208,7 @@ void init(CommandContext& ctx) {
 }
 
 // The refresh of a plain "init" (no options), which goes to the service of the login.
-std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host) {
+std::vector<ExpectedCall> initCalls(const Args& args, const HostValues& host) {
   if (args.size() != 1) return {};
   Result<ServiceAddress> address = CheckGivenAddress(host.service);
   if (address.error) return {};
@@ -224,7 +224,7 @@ extern const CommandEntry kInitCommand = {
     .help = {.entry = "init", .text = "Initialize Qel Containers CLI.", .position = 60},
     .needs = {.newestBuild = true, .serviceLibraries = true},
     .handler = init,
-    .expectedCalls = expectedCalls,
+    .expectedCalls = initCalls,
 };
 
 }  // namespace qc

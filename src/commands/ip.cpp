@@ -31,7 +31,7 @@ size_t addAddressRows(Table& table, const std::string& body) {
   return count;
 }
 
-constexpr const char* kListPath = "/containers/floating-ips?all=true";
+constexpr const char* kAddressListPath = "/containers/floating-ips?all=true";
 constexpr const char* kRequestPath = "/containers/floating-ips/request";
 
 // Paths with names take each name as one path segment (NameSegment).
@@ -57,8 +57,8 @@ constexpr const char* kUnbindRefused =
     "The attempt to unbind IP address %s from container '%s' failed.\nTry again later. If the problem "
     "continues, go to Support.\n";
 
-void list(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", kListPath, 200);
+void listAddresses(CommandContext& ctx) {
+  HttpResponse response = CallService(ctx, "GET", kAddressListPath, 200);
   auto table = ctx.ui.MakeTable({"IpAddress", "ContainerId"});
   const size_t count = addAddressRows(*table, response.body);
   // The count line is followed by an empty line, then the table.
@@ -98,10 +98,10 @@ void unbind(CommandContext& ctx) {
 }
 
 // The one request of the sub-command that the command line names, as the handler sends it.
-std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host) {
+std::vector<ExpectedCall> ipCalls(const Args& args, const HostValues& host) {
   if (args.size() < 2) return {};
   const std::string& word = args[1];
-  if (word == "list") return {{LoginCall(host, "GET", kListPath)}};
+  if (word == "list") return {{LoginCall(host, "GET", kAddressListPath)}};
   if (word == "request") return {{LoginCall(host, "POST", kRequestPath)}};
   // A name that cannot be a path segment is refused by the handler: nothing to open.
   if (word == "release" && args.size() == 3) {
@@ -129,7 +129,7 @@ extern const CommandEntry kIpCommand = {
     .needs = {.serviceLibraries = true},
     .subcommands =
         {
-            {.word = "list", .count = Count::Any, .handler = list},
+            {.word = "list", .count = Count::Any, .handler = listAddresses},
             {.word = "request", .count = Count::Any, .handler = request},
             {.word = "release",
              .count = Count::Exactly,
@@ -147,7 +147,7 @@ extern const CommandEntry kIpCommand = {
              .usage = "halcyra qc ip unbind IP_ADDRESS CONTAINER_INSTANCE_ID",
              .handler = unbind},
         },
-    .expectedCalls = expectedCalls,
+    .expectedCalls = ipCalls,
 };
 
 }  // namespace qc

@@ -36,7 +36,7 @@ void set(CommandContext& ctx) {
 }
 
 // The one request of the sub-command that the command line names, as the handler sends it.
-std::vector<ExpectedCall> expectedCalls(const Args& args, const HostValues& host) {
+std::vector<ExpectedCall> namespaceCalls(const Args& args, const HostValues& host) {
   if (args.size() >= 2 && args[1] == "get") return {{LoginCall(host, "GET", kGetPath)}};
   if (args.size() == 3 && args[1] == "set") {
     // A name that cannot be a path segment is refused by the handler: nothing to open.
@@ -66,7 +66,7 @@ extern const CommandEntry kNamespaceCommand = {
              .handler = set},
             {.word = "get", .count = Count::Any, .handler = get},
         },
-    .expectedCalls = expectedCalls,
+    .expectedCalls = namespaceCalls,
 };
 
 }  // namespace qc

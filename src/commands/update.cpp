@@ -10,7 +10,7 @@
 namespace qc {
 namespace {
 
-void update(CommandContext& ctx) {
+void showUpdateSteps(CommandContext& ctx) {
   if (NewestBuildCheck(ctx.metadata.Version, ctx.ui, ctx.trace)) {
     ctx.ui.Say("You are using the latest version of the plug-in.");
     return;
@@ -29,7 +29,7 @@ extern const CommandEntry kUpdateCommand = {
     .usage = "halcyra qc update",
     .help = {.entry = "update", .text = "Update Qel Containers plug-in.", .position = 210},
     .needs = {.login = false},
-    .handler = update,
+    .handler = showUpdateSteps,
 };
 
 }  // namespace qc

@@ -28,7 +28,7 @@ constexpr const char* kKnownKeys[] = {"ConfigVersion",
                                       "MinCliVersion",
                                       "MinRecommendedCliVersion"};
 
-bool isKnownKey(std::string_view key) {
+bool isCfConfigKey(std::string_view key) {
   for (const char* known : kKnownKeys) {
     if (EqualFold(key, known)) return true;
   }
@@ -85,7 +85,7 @@ void CfConfigData::FromJson(const json::SortedJson& obj) {
   ReadMember(obj, "MinCliVersion", MinCliVersion);
   ReadMember(obj, "MinRecommendedCliVersion", MinRecommendedCliVersion);
   for (const auto& [key, value] : obj.items()) {
-    if (!isKnownKey(key)) Unknown[key] = value;
+    if (!isCfConfigKey(key)) Unknown[key] = value;
   }
 }
 

@@ -6,7 +6,7 @@
 namespace qc {
 namespace {
 
-bool isKnownKey(std::string_view key) {
+bool isHostConfigKey(std::string_view key) {
   static constexpr const char* kKnown[] = {"CliInfoEndpoint", "CliDownloadPage",          "CliLatestVersion",
                                            "MinCliVersion",   "MinRecommendedCliVersion", "PluginRepos"};
   for (const char* known : kKnown) {
@@ -52,7 +52,7 @@ MaybeError HalcyraConfigData::FromJson(const json::SortedJson& doc, const std::s
     }
   }
   for (const auto& [key, value] : doc.items()) {
-    if (!isKnownKey(key)) Unknown[key] = value;
+    if (!isHostConfigKey(key)) Unknown[key] = value;
   }
   if (!badKey.empty()) return Error(Textf("%s: the value of %q has the wrong type", {source, badKey}), "json");
   return std::nullopt;

@@ -14,11 +14,6 @@
 namespace qc {
 namespace {
 
-Error systemError(const char* op, const std::string& path, int err) {
-  const char* kind = err == ENOENT ? kErrNotExist : (err == EACCES || err == EPERM) ? kErrPermission : kErrIo;
-  return Error(std::string(op) + " " + path + ": " + std::strerror(err), kind);
-}
-
 std::string parentDir(const std::string& path) {
   size_t slash = path.find_last_of(kPathSeparators);
   if (slash == std::string::npos) return ".";
@@ -36,10 +31,15 @@ std::string writeTarget(const std::string& path) {
 
 }  // namespace
 
+Error FileOperationError(const char* op, const std::string& path, int err) {
+  const char* kind = err == ENOENT ? kErrNotExist : (err == EACCES || err == EPERM) ? kErrPermission : kErrIo;
+  return Error(std::string(op) + " " + path + ": " + std::strerror(err), kind);
+}
+
 Result<std::string> ReadWholeFile(const std::string& path) {
   Result<std::string> result;
   if (file_io_platform::Failure failed = file_io_platform::ReadFile(path, result.value)) {
-    result.error = systemError(failed.operation, path, failed.error);
+    result.error = FileOperationError(failed.operation, path, failed.error);
   }
   return result;
 }
@@ -57,7 +57,7 @@ MaybeError MakeDirs(const std::string& dir, FileMode mode) {
     int err = file_io_platform::CreateDirectory(prefix, mode);
     if (err == 0) continue;
     if (err == EEXIST && file_io_platform::IsDirectory(prefix)) continue;
-    return systemError("mkdir", prefix, err == EEXIST ? ENOTDIR : err);
+    return FileOperationError("mkdir", prefix, err == EEXIST ? ENOTDIR : err);
   }
   return std::nullopt;
 }
@@ -74,7 +74,7 @@ MaybeError MakePrivateDirs(const std::string& root, const std::string& dir) {
   for (;;) {
     std::optional<FileMode> mode = file_io_platform::PermissionBits(path);
     if (mode != FileMode{0700}) {
-      if (int err = file_io_platform::SetPermissionBits(path, 0700)) return systemError("chmod", path, err);
+      if (int err = file_io_platform::SetPermissionBits(path, 0700)) return FileOperationError("chmod", path, err);
     }
     if (pos >= clean.size()) return std::nullopt;
     size_t end = clean.find(kPathSeparator, pos + 1);
@@ -91,7 +91,7 @@ MaybeError WriteFileAtomically(const std::string& path, std::string_view content
   const InterruptionsDeferred deferred;
   if (file_io_platform::Failure failed =
           file_io_platform::ReplaceThroughTemporary(TemporaryPrefix(target), target, dir, content, mode)) {
-    return systemError(failed.operation, path, failed.error);
+    return FileOperationError(failed.operation, path, failed.error);
   }
   // What an earlier run ended half-way through left beside the file goes now.
   RemoveLeftoverTemporaries(target);

@@ -9,6 +9,11 @@
 
 namespace qc {
 
+// The error of file operation `op` (a system call's name) on `path` that failed with the
+// system's error number `err`: "<op> <path>: <system text>", of kind kErrNotExist when the
+// path is missing, kErrPermission when access is refused, kErrIo otherwise.
+Error FileOperationError(const char* op, const std::string& path, int err);
+
 // The whole content of the file. Errors read "<op> <path>: <system text>" and carry
 // kErrNotExist when the file is missing, kErrPermission when access is refused.
 Result<std::string> ReadWholeFile(const std::string& path);

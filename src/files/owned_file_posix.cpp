@@ -42,11 +42,6 @@ class Fd {
   int fd_;
 };
 
-Error systemError(const char* op, const std::string& path, int err) {
-  const char* kind = err == ENOENT ? kErrNotExist : (err == EACCES || err == EPERM) ? kErrPermission : kErrIo;
-  return Error(std::string(op) + " " + path + ": " + std::strerror(err), kind);
-}
-
 bool writableByOthers(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 // Why the file with status `st` does not count, or nothing when it does.
@@ -153,7 +148,7 @@ MaybeError WriteOwnedFile(const std::string& dir, const std::string& name, std::
   const Fd dirFd(opened.fd);
   // The user's alone from here on, whatever mode it had: nothing another user puts in it later
   // can be found there.
-  if (::fchmod(dirFd.get(), 0700) != 0) return systemError("chmod", dir, errno);
+  if (::fchmod(dirFd.get(), 0700) != 0) return FileOperationError("chmod", dir, errno);
 
   const std::string target = JoinPath({dir, name});
   const std::string prefix = TemporaryPrefix(target);
@@ -165,14 +160,14 @@ MaybeError WriteOwnedFile(const std::string& dir, const std::string& name, std::
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     tmp = tempPrefix + std::to_string(counter++);
     fd = ::openat(dirFd.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return systemError("open", target, errno);
+    if (fd < 0 && errno != EEXIST) return FileOperationError("open", target, errno);
   }
-  if (fd < 0) return systemError("open", target, EEXIST);
+  if (fd < 0) return FileOperationError("open", target, EEXIST);
   Fd file(fd);
   const auto fail = [&](const char* op) {
     const int err = errno;
     ::unlinkat(dirFd.get(), tmp.c_str(), 0);
-    return systemError(op, target, err);
+    return FileOperationError(op, target, err);
   };
   // Exactly 0600, whatever the file-creation mask took away.
   if (::fchmod(file.get(), 0600) != 0) return fail("chmod");

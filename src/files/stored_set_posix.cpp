@@ -41,20 +41,15 @@ constexpr size_t kTokenLength = 6;  // as mkdtemp's "XXXXXX"
 // replacement, so this bounds only a reader that loses to several replacements in a row.
 constexpr int kReadAttempts = 4;
 
-Error systemError(const char* op, const std::string& path, int err) {
-  const char* kind = err == ENOENT ? kErrNotExist : (err == EACCES || err == EPERM) ? kErrPermission : kErrIo;
-  return Error(std::string(op) + " " + path + ": " + std::strerror(err), kind);
-}
-
 // A descriptor, closed when it goes.
-class Fd {
+class Descriptor {
  public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
 
@@ -148,8 +143,8 @@ MaybeError writeAll(int fd, const std::string& content, const std::string& path)
   while (left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return systemError("write", path, errno);
-    if (n == 0) return systemError("write", path, EIO);
+    if (n < 0) return FileOperationError("write", path, errno);
+    if (n == 0) return FileOperationError("write", path, EIO);
     p += n;
     left -= static_cast<size_t>(n);
   }
@@ -159,19 +154,19 @@ MaybeError writeAll(int fd, const std::string& content, const std::string& path)
 // Writes every file into the new, still unlinked directory `setName` and flushes them all.
 MaybeError fillSet(int parentFd, const std::string& setName, const std::string& dir,
                    const std::vector<StoredFile>& files) {
-  Fd set(::openat(parentFd, setName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!set.ok()) return systemError("open", dir, errno);
+  Descriptor set(::openat(parentFd, setName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!set.ok()) return FileOperationError("open", dir, errno);
   // The owner's alone, whatever the file-creation mask left of mkdtemp's 0700.
-  if (::fchmod(set.get(), 0700) != 0) return systemError("chmod", dir, errno);
+  if (::fchmod(set.get(), 0700) != 0) return FileOperationError("chmod", dir, errno);
   for (const StoredFile& file : files) {
     const std::string path = dir + "/" + file.name;
-    Fd fd(::openat(set.get(), file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.ok()) return systemError("open", path, errno);
-    if (::fchmod(fd.get(), static_cast<mode_t>(file.mode)) != 0) return systemError("chmod", path, errno);
+    Descriptor fd(::openat(set.get(), file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.ok()) return FileOperationError("open", path, errno);
+    if (::fchmod(fd.get(), static_cast<mode_t>(file.mode)) != 0) return FileOperationError("chmod", path, errno);
     if (MaybeError err = writeAll(fd.get(), file.content, path)) return err;
-    if (::fsync(fd.get()) != 0) return systemError("sync", path, errno);
+    if (::fsync(fd.get()) != 0) return FileOperationError("sync", path, errno);
   }
-  if (::fsync(set.get()) != 0) return systemError("sync", dir, errno);
+  if (::fsync(set.get()) != 0) return FileOperationError("sync", dir, errno);
   return std::nullopt;
 }
 
@@ -181,9 +176,9 @@ Result<std::string> makeLink(int parentFd, const std::string& name, const std::s
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string linkName = "." + name + kLinkInfix + randomToken();
     if (::symlinkat(setName.c_str(), parentFd, linkName.c_str()) == 0) return {linkName, std::nullopt};
-    if (errno != EEXIST) return {"", systemError("symlink", dir, errno)};
+    if (errno != EEXIST) return {"", FileOperationError("symlink", dir, errno)};
   }
-  return {"", systemError("symlink", dir, EEXIST)};
+  return {"", FileOperationError("symlink", dir, EEXIST)};
 }
 
 // Puts the link `linkName` in the place of `name`, which is missing, a link, or a directory of
@@ -192,19 +187,19 @@ MaybeError swapIn(int parentFd, const std::string& linkName, const std::string& 
   struct stat st {};
   const bool ownDirectory = ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
   if (!ownDirectory) {
-    if (::renameat(parentFd, linkName.c_str(), parentFd, name.c_str()) != 0) return systemError("rename", dir, errno);
+    if (::renameat(parentFd, linkName.c_str(), parentFd, name.c_str()) != 0) return FileOperationError("rename", dir, errno);
     return std::nullopt;
   }
 #ifdef RENAME_EXCHANGE
   if (::renameat2(parentFd, linkName.c_str(), parentFd, name.c_str(), RENAME_EXCHANGE) == 0) return std::nullopt;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return systemError("rename", dir, errno);
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return FileOperationError("rename", dir, errno);
 #endif
   const std::string aside = "." + name + kLinkInfix + randomToken();
-  if (::renameat(parentFd, name.c_str(), parentFd, aside.c_str()) != 0) return systemError("rename", dir, errno);
+  if (::renameat(parentFd, name.c_str(), parentFd, aside.c_str()) != 0) return FileOperationError("rename", dir, errno);
   if (::renameat(parentFd, linkName.c_str(), parentFd, name.c_str()) != 0) {
     const int err = errno;
     ::renameat(parentFd, aside.c_str(), parentFd, name.c_str());
-    return systemError("rename", dir, err);
+    return FileOperationError("rename", dir, err);
   }
   return std::nullopt;
 }
@@ -228,9 +223,9 @@ bool replacedSince(int pinned, const std::string& dir) {
 
 Result<std::string> readAt(int dirFd, const std::string& name, const std::string& path) {
   Result<std::string> result;
-  Fd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor fd(::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.ok()) {
-    result.error = systemError("open", path, errno);
+    result.error = FileOperationError("open", path, errno);
     return result;
   }
   char buf[8192];
@@ -239,7 +234,7 @@ Result<std::string> readAt(int dirFd, const std::string& name, const std::string
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       result.value.clear();
-      result.error = systemError("read", path, errno);
+      result.error = FileOperationError("read", path, errno);
       return result;
     }
     if (n == 0) return result;
@@ -252,19 +247,19 @@ Result<std::string> readAt(int dirFd, const std::string& name, const std::string
 MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile>& files) {
   const Place place = placeOf(dir);
   if (place.name.empty() || place.name == "." || place.name == ".." || place.name == "/") {
-    return systemError("replace", dir, EINVAL);
+    return FileOperationError("replace", dir, EINVAL);
   }
   struct stat st {};
   if (::lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
-    return systemError("replace", dir, ENOTDIR);
+    return FileOperationError("replace", dir, ENOTDIR);
   }
-  Fd parent(::open(place.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent.ok()) return systemError("open", place.parent, errno);
+  Descriptor parent(::open(place.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.ok()) return FileOperationError("open", place.parent, errno);
   DirectoryLock lock(parent.get());
   const InterruptionsDeferred deferred;
 
   std::string setPath = place.parent + "/." + place.name + kSetInfix + "XXXXXX";
-  if (!::mkdtemp(setPath.data())) return systemError("mkdir", dir, errno);
+  if (!::mkdtemp(setPath.data())) return FileOperationError("mkdir", dir, errno);
   const std::string setName = placeOf(setPath).name;
   if (MaybeError err = fillSet(parent.get(), setName, dir, files)) {
     removeEntry(parent.get(), setName);
@@ -288,10 +283,10 @@ MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile
 std::vector<Result<std::string>> ReadStoredSet(const std::string& dir, const std::vector<std::string>& names) {
   std::vector<Result<std::string>> results(names.size());
   for (int attempt = 1;; ++attempt) {
-    Fd set(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor set(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!set.ok()) {
       const int err = errno;
-      for (size_t i = 0; i < names.size(); ++i) results[i] = {"", systemError("open", dir + "/" + names[i], err)};
+      for (size_t i = 0; i < names.size(); ++i) results[i] = {"", FileOperationError("open", dir + "/" + names[i], err)};
       return results;
     }
     bool missing = false;

@@ -11,8 +11,8 @@
 namespace qc {
 namespace {
 
-// libcrypto, loaded on first use; LoadStoredCredentials loads it before anything else.
-const CryptoLibrary& crypto() { return *LoadCryptoLibrary().value; }
+// libcrypto is reached through LoadedCryptoLibrary: LoadStoredCredentials loads it before
+// anything else here runs.
 
 Result<ClientKeyPair> clientKeyPair(const std::string& certDir, Result<std::string> cert, Result<std::string> key) {
   Result<ClientKeyPair> result;
@@ -76,7 +76,7 @@ StoredCredentials LoadStoredCredentials(const std::string& certDir) {
 HttpRequest ServiceConnection(ClientKeyPair pair, ServiceCa ca) {
   HttpRequest request;
   request.setUpTls = [cert = pair.cert, key = pair.key, trusted = ca.cert](void* tlsContext) {
-    const CryptoLibrary& ssl = crypto();
+    const CryptoLibrary& ssl = LoadedCryptoLibrary();
     auto* ctx = static_cast<SSL_CTX*>(tlsContext);
     // Each call takes its own reference to what it is given.
     const bool ok = ssl.X509_STORE_add_cert(ssl.SSL_CTX_get_cert_store(ctx), trusted.get()) == 1 &&

@@ -10,15 +10,6 @@
 namespace qc {
 namespace {
 
-enum class Kind { Text, Integer, Boolean, List };
-
-struct Option {
-  Kind kind = Kind::Text;
-  void* target = nullptr;
-  std::string defText;
-  std::string usage;
-};
-
 // Reasons given after an invalid value, as the user sees them.
 constexpr const char* kParseError = "parse error";
 constexpr const char* kRangeError = "value out of range";
@@ -133,6 +124,15 @@ const char* parseBoolean(std::string_view s, bool& out) {
 }  // namespace
 
 struct OptionSet::Impl {
+  enum class Kind { Text, Integer, Boolean, List };
+
+  struct Option {
+    Kind kind = Kind::Text;
+    void* target = nullptr;
+    std::string defText;
+    std::string usage;
+  };
+
   std::string name;
   std::ostream* err = &std::cerr;
   std::map<std::string, Option> options;  // ordered by name for the listing
@@ -239,21 +239,21 @@ OptionSet::~OptionSet() = default;
 
 void OptionSet::String(std::string* target, const std::string& name, const std::string& def, const std::string& usage) {
   *target = def;
-  impl_->add(name, {Kind::Text, target, def, usage});
+  impl_->add(name, {Impl::Kind::Text, target, def, usage});
 }
 
 void OptionSet::Int(int64_t* target, const std::string& name, int64_t def, const std::string& usage) {
   *target = def;
-  impl_->add(name, {Kind::Integer, target, std::to_string(def), usage});
+  impl_->add(name, {Impl::Kind::Integer, target, std::to_string(def), usage});
 }
 
 void OptionSet::Bool(bool* target, const std::string& name, bool def, const std::string& usage) {
   *target = def;
-  impl_->add(name, {Kind::Boolean, target, def ? "true" : "false", usage});
+  impl_->add(name, {Impl::Kind::Boolean, target, def ? "true" : "false", usage});
 }
 
 void OptionSet::List(std::vector<std::string>* target, const std::string& name, const std::string& usage) {
-  impl_->add(name, {Kind::List, target, std::string(), usage});
+  impl_->add(name, {Impl::Kind::List, target, std::string(), usage});
 }
 
 std::vector<std::string> OptionSet::Parse(const std::vector<std::string>& args) {

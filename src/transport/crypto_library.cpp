@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kLibcrypto = "libcrypto.so.3";
 constexpr const char* kLibssl = "libssl.so.3";
 
-Result<const CryptoLibrary*> load() {
+Result<const CryptoLibrary*> loadCrypto() {
   static CryptoLibrary crypto;
   Result<const CryptoLibrary*> result;
   Result<SharedLibraryHandle> library = OpenSharedLibrary(kLibcrypto);
@@ -64,7 +64,7 @@ Result<const CryptoLibrary*> load() {
 Result<const CryptoLibrary*> LoadCryptoLibrary() {
   static std::once_flag once;
   static Result<const CryptoLibrary*> loaded;
-  std::call_once(once, [] { loaded = load(); });
+  std::call_once(once, [] { loaded = loadCrypto(); });
   return loaded;
 }
 

@@ -52,4 +52,7 @@ struct CryptoLibrary {
 // not be loaded.
 Result<const CryptoLibrary*> LoadCryptoLibrary();
 
+// The library, for code that runs only once LoadCryptoLibrary has succeeded.
+inline const CryptoLibrary& LoadedCryptoLibrary() { return *LoadCryptoLibrary().value; }
+
 }  // namespace qc

@@ -24,7 +24,7 @@ unsigned versionNumber(const char* text) {
   return parts[0] << 16 | parts[1] << 8 | parts[2];
 }
 
-Result<const CurlLibrary*> load() {
+Result<const CurlLibrary*> loadCurl() {
   static CurlLibrary curl;
   Result<const CurlLibrary*> result;
   Result<SharedLibraryHandle> library = OpenSharedLibrary(kLibcurl);
@@ -86,7 +86,7 @@ MaybeError CheckCurlVersion(unsigned versionNum, const char* versionText) {
 Result<const CurlLibrary*> LoadCurlLibrary() {
   static std::once_flag once;
   static Result<const CurlLibrary*> loaded;
-  std::call_once(once, [] { loaded = load(); });
+  std::call_once(once, [] { loaded = loadCurl(); });
   return loaded;
 }
 

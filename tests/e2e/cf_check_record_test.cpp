@@ -13,16 +13,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "plugin_texts.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using Env = std::map<std::string, std::string>;
-
-const std::string kCfTooOld =
-    "FAILED\nCloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your "
-    "Cloud Foundry CLI installation to continue.\n";
 
 class CfCheckRecord : public ::testing::Test {
  public:  // the cases of a table reach these through the fixture

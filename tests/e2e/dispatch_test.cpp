@@ -12,15 +12,10 @@
 
 #include "build_settings.h"
 #include "harness.h"
+#include "plugin_texts.h"
 
 namespace e2e {
 namespace {
-
-std::string usageBlock(const std::string& usage) {
-  return "Incorrect Usage.\nThe command options or arguments were specified incorrectly. Review the following "
-         "usage information and try entering the command again.\n\nUSAGE:\n   " +
-         usage + "\n\n";
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -175,7 +170,7 @@ TEST_F(Dispatch, WrongCountsAndSubcommandsShowTheirUsage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.args));
     RunResult r = world.run(c.args);
-    EXPECT_EQ(r.out, usageBlock(c.usage));
+    EXPECT_EQ(r.out, UsageBlock(c.usage));
     // The verbose switch traces the run, the version check included, on standard error.
     const bool verbose = std::find(c.args.begin(), c.args.end(), "-v") != c.args.end();
     if (verbose) EXPECT_NE(r.err.find("CF version check ["), std::string::npos) << r.err;

@@ -10,6 +10,7 @@
 
 #include "docker_recorder.h"
 #include "harness.h"
+#include "plugin_texts.h"
 #include "shell_texts.h"
 
 namespace e2e {
@@ -23,8 +24,6 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
 using Json = nlohmann::json;
-
-constexpr const char* kRetrieving = "Client certificates are being retrieved from Qel Containers...\n";
 
 std::string instructions(const std::string& certDir) {
   return std::string(
@@ -58,12 +57,6 @@ std::vector<Json> refreshRequests(Sim& sim) {
   for (const Json& r : Json::parse(sim.admin("GET", "/admin/requests")))
     if (r.value("port", "") == "refresh") out.push_back(r);
   return out;
-}
-
-std::string header(const Json& request, const std::string& name) {
-  for (const Json& h : request.at("headers"))
-    if (h.at(0).get<std::string>() == name) return h.at(1).get<std::string>();
-  return "<absent>";
 }
 
 // Makes the refresh answer `status` with `body` once.
@@ -138,8 +131,8 @@ TEST(InitTest, StoresCertificatesWrapperAndSettingsAndLogsDockerIn) {
 
   auto refreshes = refreshRequests(sim);
   ASSERT_EQ(refreshes.size(), 1u);
-  EXPECT_EQ(header(refreshes[0], "X-Auth-Token"), "test-token");
-  EXPECT_EQ(header(refreshes[0], "X-Auth-Project-Id"), "space-guid");
+  EXPECT_EQ(LoggedHeader(refreshes[0], "X-Auth-Token"), "test-token");
+  EXPECT_EQ(LoggedHeader(refreshes[0], "X-Auth-Project-Id"), "space-guid");
 
   // The trace shows the exchange but neither the token nor the private key.
   EXPECT_THAT(r.err, AllOf(HasSubstr("Response Body ["), HasSubstr("[PRIVATE DATA HIDDEN]"),

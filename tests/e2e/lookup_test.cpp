@@ -15,16 +15,13 @@
 #include <string>
 
 #include "fault_support.h"
+#include "plugin_texts.h"
 #include "service_fixture.h"
 
 namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const std::string kCfTooOld =
-    "FAILED\nCloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your "
-    "Cloud Foundry CLI installation to continue.\n";
 
 // A name server that takes every question and never answers: its socket is bound, so no
 // "port unreachable" comes back, and never read.

@@ -7,6 +7,7 @@
 
 #include "build_settings.h"
 #include "harness.h"
+#include "plugin_texts.h"
 
 namespace e2e {
 namespace {
@@ -96,12 +97,6 @@ const std::string kHelp =
     "\n"
     "\n"
     "\n";
-
-std::string usageBlock(const std::string& usage) {
-  return "Incorrect Usage.\nThe command options or arguments were specified incorrectly. Review the following "
-         "usage information and try entering the command again.\n\nUSAGE:\n   " +
-         usage + "\n\n";
-}
 
 // Replaces the documentation address (the line after its announcement) by the mark, after
 // checking its form.
@@ -202,8 +197,8 @@ TEST_F(MetadataAndHelp, HelpRejectsUnknownCommandsAndExtraWords) {
       {{"help", "foo"},
        {{"HALCYRA_COLOR", "true"}, {"NO_COLOR", "1"}},
        "halcyra: 'foo' is not a registered command. See 'halcyra qc help'.\n"},
-      {{"help", "a", "b"}, {}, usageBlock("halcyra qc help COMMAND")},
-      {{"help", "group", "list"}, {}, usageBlock("halcyra qc help COMMAND")},
+      {{"help", "a", "b"}, {}, UsageBlock("halcyra qc help COMMAND")},
+      {{"help", "group", "list"}, {}, UsageBlock("halcyra qc help COMMAND")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);

@@ -13,14 +13,12 @@
 
 #include "build_settings.h"
 #include "fault_support.h"
+#include "plugin_texts.h"
 #include "service_fixture.h"
 
 namespace e2e {
 namespace {
 
-const std::string kCfTooOld =
-    "FAILED\nCloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your "
-    "Cloud Foundry CLI installation to continue.\n";
 const std::string kKeyPairFailure = "FAILED\nError on loading client key pair.\n";
 
 // A `cf` too old for the plug-in that takes a second to say so: long enough for every

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "harness.h"
+#include "plugin_texts.h"
 #include "test_pki.h"
 
 namespace e2e {
@@ -29,12 +30,6 @@ std::vector<Json> apiRequests(Sim& sim) {
   for (const Json& r : Json::parse(sim.admin("GET", "/admin/requests")))
     if (r.value("port", "") == "api") out.push_back(r);
   return out;
-}
-
-std::string header(const Json& request, const std::string& name) {
-  for (const Json& h : request.at("headers"))
-    if (h.at(0).get<std::string>() == name) return h.at(1).get<std::string>();
-  return "<absent>";
 }
 
 // An initialised world whose request log starts empty.
@@ -66,8 +61,8 @@ TEST(RequestTest, SendsTokenAndSpaceWithTheClientCertificateAndKeepsThemOutOfThe
   auto requests = apiRequests(env.sim);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].value("target", ""), "/v3/containers/floating-ips?all=true");
-  EXPECT_EQ(header(requests[0], "X-Auth-Token"), "test-token");
-  EXPECT_EQ(header(requests[0], "X-Auth-Project-Id"), "space-guid");
+  EXPECT_EQ(LoggedHeader(requests[0], "X-Auth-Token"), "test-token");
+  EXPECT_EQ(LoggedHeader(requests[0], "X-Auth-Project-Id"), "space-guid");
   EXPECT_THAT(r.err, AllOf(HasSubstr("Cert:  [Load cert in " + ShownPath(env.dir) + "]"),
                            HasSubstr("Url [" + std::string(kIpList)), HasSubstr("Response Status [200 OK]"),
                            HasSubstr("X-Auth-Token:[[PRIVATE DATA HIDDEN]]"), Not(HasSubstr("test-token"))));

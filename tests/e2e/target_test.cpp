@@ -12,6 +12,7 @@
 #include "docker_recorder.h"
 #include "fault_support.h"
 #include "harness.h"
+#include "plugin_texts.h"
 #include "shell_texts.h"
 #include "test_pki.h"
 #include "tls_test_server.h"
@@ -24,8 +25,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using Json = nlohmann::json;
-
-constexpr const char* kRetrieving = "Client certificates are being retrieved from Qel Containers...\n";
 
 std::string notOverHttp(const std::string& url) {
   return "FAILED\nThe request to \"" + url +

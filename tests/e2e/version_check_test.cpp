@@ -8,6 +8,7 @@
 
 #include "build_settings.h"
 #include "harness.h"
+#include "plugin_texts.h"
 
 namespace e2e {
 namespace {
@@ -19,10 +20,6 @@ const std::string kRunningBuild = std::to_string(qc::settings::kVersionBuild);
 const std::string kOlderBuild = std::to_string(qc::settings::kVersionBuild - 1);
 const std::string kNextBuild = std::to_string(qc::settings::kVersionBuild + 1);
 const std::string kLaterBuild = std::to_string(qc::settings::kVersionBuild + 100);
-const std::string kCfTooOld =
-    "FAILED\nCloud Foundry CLI version 6.11.2 or later is required for the Qel Containers plug-in.Upgrade your "
-    "Cloud Foundry CLI installation to continue.\n";
-
 // The notice for a newer build `build`, as the version check prints it.
 std::string newerNotice(const std::string& build) {
   return "You are using version " + std::string(qc::settings::kProjectVersion) +

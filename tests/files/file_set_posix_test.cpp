@@ -4,44 +4,24 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 
+#include "file_size_limit.h"
 #include "temp_home.h"
 
 namespace qc {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::FileSizeLimit;
 using testing::TempHome;
 
-size_t entries(const std::string& dir) {
+size_t entryCount(const std::string& dir) {
   return static_cast<size_t>(
       std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
 }
-
-// Lowers the file-size limit for the life of the object, so writes past it fail with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = nullptr;
-};
 
 TEST(FileSetTest, ReplacesEveryFileWithItsMode) {
   TempHome home;
@@ -60,7 +40,7 @@ TEST(FileSetTest, ReplacesEveryFileWithItsMode) {
     ::stat((dir + file).c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, mode) << file;
   }
-  EXPECT_EQ(entries(dir), 3u);
+  EXPECT_EQ(entryCount(dir), 3u);
 }
 
 TEST(FileSetTest, FailedWriteKeepsEveryOldFileAndReportsTheSystemText) {
@@ -77,7 +57,7 @@ TEST(FileSetTest, FailedWriteKeepsEveryOldFileAndReportsTheSystemText) {
   EXPECT_THAT(err->message, HasSubstr("write " + dir + "/second: File too large"));
   EXPECT_EQ(TempHome::read(dir + "/first"), "old first");
   EXPECT_EQ(TempHome::read(dir + "/second"), "old second");
-  EXPECT_EQ(entries(dir), 2u);
+  EXPECT_EQ(entryCount(dir), 2u);
 }
 
 TEST(FileSetTest, MissingDirectoryNamesTheTarget) {

@@ -1,18 +1,17 @@
 #include "files/persistor.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "files/file_io.h"
 #include "config_test_env.h"
+#include "file_size_limit.h"
 
 namespace qc {
 namespace {
 
+using testing::FileSizeLimit;
 using testenv::ModeOf;
 using testenv::ReadFile;
 using testenv::TempDir;
@@ -86,27 +85,6 @@ TEST(DiskPersistor, LoadMergesObjectsAndReportsMissingAndBrokenFiles) {
   ASSERT_TRUE(err);
   EXPECT_NE(err->kind, kErrNotExist);
 }
-
-// Lowers the largest file size this process may write, so a write fails part-way (EFBIG),
-// as on a full disk; restored at the end of the scope.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  struct rlimit saved_;
-  void (*oldHandler_)(int);
-};
 
 TEST(DiskPersistor, FailedWriteLeavesThePreviousFileIntactAndNoTemporaryFile) {
   TempDir tmp;

@@ -54,7 +54,7 @@ TEST(IsNewVersion, ComparesEachPartOnItsOwn) {
       {0, 7, 600, false},                                      // not an ordered triple: the build part alone fails
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << "." << c.build);
+    SCOPED_TRACE(::testing::Message() << c.major << "." << c.minor << "." << c.build);
     std::istringstream in;
     std::ostringstream out;
     auto ui = NewUI(in, out);
@@ -89,7 +89,7 @@ TEST(VersionFile, BuildTextTrimsOnlyNewlines) {
       {"-99999999999999999999", "-99999999999999999999", kMin},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.body)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.body)));
     std::string text = VersionFileBuildText(c.body);
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(ParseBuildNumber(text), c.build);
