@@ -133,6 +133,9 @@ MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile
   // meet the new directory of a replacement still writing its files, or it removes some of
   // them and that replacement puts an incomplete set in place.
   SetLock lock(dir);
+  // From the lock on, as on POSIX: a Ctrl-C while the files are written takes effect once the
+  // new directory is in place or removed again, never with it half-written beside the set.
+  const InterruptionsDeferred deferred;
   const std::string fresh = dir + ".new-" + token();
   CreationAccess privateDirectory(0700);
   if (!::CreateDirectoryW(Utf8ToWide(fresh).c_str(),
@@ -146,7 +149,6 @@ MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile
     }
   }
 
-  InterruptionsDeferred deferred;
   // A set moved aside by a replacement that was killed before its second rename comes back.
   for (const std::string& old : leftovers(dir, ".old-")) {
     if (!isDirectory(dir)) ::MoveFileExW(Utf8ToWide(old).c_str(), Utf8ToWide(dir).c_str(), 0);
