@@ -276,7 +276,9 @@ bool hasHeader(const HttpRequest& request, std::string_view canonicalName) {
 TransferOutcome PerformPooled(const CurlLibrary& curl, CURL* h, const HttpRequest& request, const TimeLimits& limits) {
   CURLM* holder = request.pool ? request.pool->Take(request.poolKey) : NewConnectionHolder();
   if (!holder) return TransferOutcome{CURLE_OUT_OF_MEMORY, "", false};
-  TransferOutcome outcome = RunTransfer(curl, holder, h, request.url, limits, request.gate);
+  // A request is sent once; GET and HEAD change nothing, so libcurl may send them again.
+  const bool mayRepeat = request.method == "GET" || request.method == "HEAD";
+  TransferOutcome outcome = RunTransfer(curl, holder, h, request.url, limits, request.gate, mayRepeat);
   if (outcome.abandoned) AbandonTransfer(holder, h);
   else if (request.pool) request.pool->Give(request.poolKey, holder);
   else CloseConnectionHolder(holder);
@@ -423,6 +425,8 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
     if (collected.tooLarge) detail = ReplyTooLargeDetail(request.bodyLimit);
     if (collected.unwritten) detail = "the reply could not be written out";
     if (outcome.stale) detail = "the server closed the connection before the request was sent";
+    if (outcome.notRepeated)
+      detail = "the connection closed after the request was sent, before any reply; it is not sent again";
     result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}), outcome.stale    ? kStaleConnection
                                                                                     : outcome.unsent ? "unsent"
                                                                                                      : "transport");

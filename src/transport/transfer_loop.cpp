@@ -21,6 +21,10 @@ struct Readiness {
   std::optional<Clock::time_point> sendingSince;
   bool unsent = false;
   bool stale = false;
+  // Whether libcurl may send the request a second time (see onConnected), and whether it tried
+  // when it may not.
+  bool mayRepeat = true;
+  bool repeatRefused = false;
   // The sockets libcurl made for this transfer (one per address tried): libcurl names the
   // connection's socket only once the transfer has ended, so it is found among these by its
   // local port.
@@ -41,6 +45,13 @@ bool connectionDropped(const Readiness& ready, int localPort) {
 
 int onConnected(void* user, char*, char*, int, int localPort) {
   auto* ready = static_cast<Readiness*>(user);
+  // Called again for one transfer, this is libcurl sending the request anew over a new
+  // connection because the kept one it went out on closed before any reply. The server may
+  // have acted on it all the same: only a request that changes nothing goes out twice.
+  if (ready->sendingSince && !ready->mayRepeat) {
+    ready->repeatRefused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
   if (ready->gate && !ready->gate->WaitToSend()) {
     ready->unsent = true;
     return CURL_PREREQFUNC_ABORT;
@@ -156,10 +167,11 @@ std::string UrlHostPort(std::string_view url) {
 }
 
 TransferOutcome RunTransfer(const CurlLibrary& curl, CURLM* holder, CURL* easy, std::string_view url,
-                            const TimeLimits& limits, TransferGate* gate) {
+                            const TimeLimits& limits, TransferGate* gate, bool mayRepeat) {
   TransferOutcome outcome;
   Readiness ready;
   ready.gate = gate;
+  ready.mayRepeat = mayRepeat;
   // Without the callbacks a held request could not be held: nothing is started.
   for (CURLcode code :
        {curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnected), curl.easy_setopt(easy, CURLOPT_PREREQDATA, &ready),
@@ -208,6 +220,7 @@ TransferOutcome RunTransfer(const CurlLibrary& curl, CURLM* holder, CURL* easy, 
   }
   if (ready.unsent) outcome.unsent = true;
   if (ready.stale) outcome.stale = true;
+  if (ready.repeatRefused) outcome.notRepeated = true;
   if (gate) gate->SetWake(nullptr);
   // Ended before its connection stood: removing it would wait for a name lookup that may still
   // run for as long as the system's resolver tries.

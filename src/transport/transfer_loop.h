@@ -30,15 +30,20 @@ struct [[nodiscard]] TransferOutcome {
   bool unsent = false;
   // The connection was found closed by the server when the request was let go; nothing was sent.
   bool stale = false;
+  // The request went out over a kept connection that closed before any reply, and libcurl's
+  // sending it again over a new one was refused (RunTransfer's `mayRepeat`).
+  bool notRepeated = false;
   // The transfer was left behind before its connection stood: `holder` and `easy` stay as they
   // are, neither removed nor cleaned up (AbandonTransfer in transport/connection_pool.h keeps them).
   bool abandoned = false;
 };
 
 // Runs `easy` in `holder` (a multi handle, which keeps the connection afterwards). Sets the
-// easy handle's connection callback (CURLOPT_PREREQFUNCTION) itself.
+// easy handle's connection callback (CURLOPT_PREREQFUNCTION) itself. When a kept connection
+// closes before any reply, libcurl sends the request again over a new one: allowed only when
+// `mayRepeat` (a request that changes nothing); otherwise the transfer ends `notRepeated`.
 TransferOutcome RunTransfer(const CurlLibrary& curl, CURLM* holder, CURL* easy, std::string_view url,
-                            const TimeLimits& limits, TransferGate* gate);
+                            const TimeLimits& limits, TransferGate* gate, bool mayRepeat);
 
 // "host:port" of a URL, the scheme's port when none is named.
 std::string UrlHostPort(std::string_view url);

@@ -418,6 +418,29 @@ TEST_F(AgentTest, RepliesPassThroughTheAgentUnderTheCommandsChecks) {
   }
 }
 
+// A request that changes something goes out once: when the kept connection it went out on
+// closes before any reply, the command fails instead of sending it again over a new one. A
+// request that changes nothing may go again.
+TEST_F(AgentTest, ARequestLostWithItsKeptConnectionIsSentAgainOnlyWhenItChangesNothing) {
+  const std::string path = startAgent();
+  ASSERT_FALSE(path.empty());
+  ASSERT_EQ(world.run({"volume", "list"}, env()).status, 0);  // the agent keeps its connection
+
+  sim->admin("POST", "/admin/faults", R"({"port": "api", "path": "/v3/volumes/create", "drop": true, "count": 1})");
+  RunResult create = verbose({"volume", "create", "v2"});
+  EXPECT_EQ(connectionTrace(create), "Connection [through the agent " + path + "]");
+  EXPECT_EQ(create.out,
+            "FAILED\nPOST https://127.0.0.1:8443/v3/volumes/create?name=v2: the connection closed after the request "
+            "was sent, before any reply; it is not sent again\n");
+  EXPECT_EQ(create.status, 1);
+  EXPECT_EQ(world.run({"volume", "list"}, env()).out, "") << "the volume was made by a second sending";
+
+  sim->admin("POST", "/admin/faults", R"({"port": "api", "path": "/v3/volumes/json", "drop": true, "count": 1})");
+  RunResult list = verbose({"volume", "list"});
+  EXPECT_EQ(list.status, 0) << list.out;
+  EXPECT_EQ(connectionTrace(list), "Connection [through the agent " + path + "]");
+}
+
 TEST_F(AgentTest, TheAgentKeepsTheNewestBuildAnswerButUpdateAlwaysAsks) {
   // A `curl` that counts its runs and announces a newer build.
   const std::string newer = std::to_string(qc::settings::kVersionBuild + 1);
