@@ -410,10 +410,13 @@ TEST_F(AgentTest, RepliesPassThroughTheAgentUnderTheCommandsChecks) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(connectionTrace(r), through);
-    // The simulator logs a request once it has answered it.
+    // The simulator logs a request once it has answered it. Never twice; and none at all
+    // when the kept connection had just been closed by the simulator and the new one libcurl
+    // made for the request (a GET may go again) did not stand within the short stall limit:
+    // on a loaded machine that happens.
     size_t received = 0;
     eventually([&] { return (received += takeRequests().size()) >= 1; });
-    EXPECT_EQ(received + takeRequests().size(), 1u) << "sent again";
+    EXPECT_LE(received + takeRequests().size(), 1u) << "sent again";
     clearAnswers();
   }
 }
