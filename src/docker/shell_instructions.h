@@ -1,7 +1,8 @@
-// What init writes and prints for the user's shell: the wrapper script that runs the Docker
-// CLI against the service, and the block of commands that point the Docker CLI at it.
-// The platform's shell is one file per platform (shell_instructions_posix.cpp here); the
-// Docker command line the wrappers run is shell_instructions.cpp.
+// What init writes and prints for the user's shell: the wrapper script that runs the Docker CLI
+// against the service, and the block of commands that point the Docker CLI at it. The
+// platform's shell is one file per platform (shell_instructions_posix.cpp and
+// shell_instructions_win32.cpp); the Docker command line the wrappers run is
+// shell_instructions.cpp.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // What identifies one file on disk, so that a later look can tell whether the file at a path is
 // still the very same one, unchanged: the path it resolves to, its size, its times at the
 // system's full resolution and its file number. One implementation per platform
-// (file_identity_posix.cpp here).
+// (file_identity_posix.cpp and file_identity_win32.cpp).
 #pragma once
 
 #include <cstdint>

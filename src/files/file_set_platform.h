@@ -1,7 +1,7 @@
-// The system calls behind files/file_set.h, one implementation per platform
-// (file_set_posix.cpp here). Failures come back as the operation that failed and the system's
-// own error code (errno on POSIX, the last-error code on Windows); file_set.cpp turns them into
-// the messages of file_set.h with SystemErrorText.
+// The system calls behind files/file_set.h, one implementation per platform (file_set_posix.cpp
+// and file_set_win32.cpp). Failures come back as the operation that failed and the system's own
+// error code (errno on POSIX, the last-error code on Windows); file_set.cpp turns them into the
+// messages of file_set.h with SystemErrorText.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Small files that only the user may have given: read and written in a directory of the user's
 // own that no one else may change, never through a link, never blocking on what is not a plain
 // file. For what the plug-in remembers between runs and trusts when it finds it again.
-// One implementation per platform (owned_file_posix.cpp here).
+// One implementation per platform (owned_file_posix.cpp and owned_file_win32.cpp).
 //
 // The rules, on every platform:
 // - The directory counts only when it is a directory itself (not a link or, on Windows, a

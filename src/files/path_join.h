@@ -7,9 +7,9 @@
 
 namespace qc {
 
-// The separator that joins path components ('/' on POSIX, '\\' on Windows), and every
-// character that separates them when a path is read ("/" on POSIX; "\\/" on Windows, where
-// both do). One definition per platform (path_separator_posix.cpp here).
+// The separator that joins path components ('/' on POSIX, '\\' on Windows), and every character
+// that separates them when a path is read ("/" on POSIX; "\\/" on Windows, where both do). One
+// definition per platform (path_separator_posix.cpp and path_separator_win32.cpp).
 extern const char kPathSeparator;
 extern const char* const kPathSeparators;
 

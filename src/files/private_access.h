@@ -1,7 +1,8 @@
 // The access a new file or directory gets from its permission bits, where the platform keeps
 // access lists instead of bits: with no bit for the group and others, a protected list that
 // names the owner alone; otherwise the list the directory passes on. One implementation per
-// platform (private_access_posix.cpp here, where the bits themselves do it).
+// platform (private_access_posix.cpp, where the bits themselves do it, and
+// private_access_win32.cpp).
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
 // A set of files kept together under one directory path and replaced as a whole, for files that
 // are only of use together (a certificate, its private key and their CA).
-// One implementation per platform (stored_set_posix.cpp here).
+// One implementation per platform (stored_set_posix.cpp and stored_set_win32.cpp).
 //
 // What every implementation promises:
 // - After ReplaceStoredSet(dir, files) returns without an error, `dir` names a directory that

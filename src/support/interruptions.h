@@ -1,6 +1,7 @@
 // Holding back the requests to stop (Ctrl-C, a polite kill) while files are replaced, so that a
 // replacement is never left half-done with its temporary files beside the real ones.
-// One implementation per platform (interruptions_posix.cpp here: SIGINT, SIGTERM and SIGHUP).
+// One implementation per platform (interruptions_posix.cpp: SIGINT, SIGTERM and SIGHUP;
+// interruptions_win32.cpp: the console's Ctrl-C, Ctrl-Break and close).
 #pragma once
 
 namespace qc {

@@ -1,5 +1,5 @@
 // The system calls behind support/local_time.h, one implementation per platform
-// (local_time_posix.cpp here).
+// (local_time_posix.cpp and local_time_win32.cpp).
 #pragma once
 
 #include <cstdint>

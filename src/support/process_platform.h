@@ -1,5 +1,5 @@
 // The system calls behind support/process.h, one implementation per platform
-// (process_posix.cpp here).
+// (process_posix.cpp and process_win32.cpp).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Process-wide settings made once at start-up. One implementation per platform
-// (process_setup_posix.cpp here).
+// (process_setup_posix.cpp and process_setup_win32.cpp).
 #pragma once
 
 namespace qc {

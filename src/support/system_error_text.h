@@ -1,6 +1,7 @@
 // The platform's own error codes (errno on POSIX, the last-error code of the Windows calls) as
 // text and as the nearest <cerrno> number, for the messages and error kinds of the file and
-// process code. One implementation per platform (system_error_text_posix.cpp here).
+// process code. One implementation per platform (system_error_text_posix.cpp and
+// system_error_text_win32.cpp).
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // Files that records are appended to, as descriptors WriteFd (terminal/console.h) writes to.
-// One implementation per platform (file_append_posix.cpp here).
+// One implementation per platform (file_append_posix.cpp and file_append_win32.cpp).
 #pragma once
 
 #include <string>

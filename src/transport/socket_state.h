@@ -1,6 +1,7 @@
 // Whether the peer of a connected socket has closed its side: a connection that waited between
 // being made and being used may have been dropped by the server meanwhile, and a request sent
-// over it would get no answer. One implementation per platform (socket_state_posix.cpp here).
+// over it would get no answer. One implementation per platform (socket_state_posix.cpp and
+// socket_state_win32.cpp).
 #pragma once
 
 #include <curl/curl.h>

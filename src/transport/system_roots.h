@@ -7,7 +7,7 @@ namespace qc {
 // directory (SSL_CERT_FILE/SSL_CERT_DIR, which replace the system's roots), 0 for none.
 // POSIX: none, OpenSSL reads the system's bundle. Windows: the roots of the Windows
 // certificate store (CURLSSLOPT_NATIVE_CA), since OpenSSL has no store there. One definition
-// per platform (system_roots_posix.cpp here).
+// per platform (system_roots_posix.cpp and system_roots_win32.cpp).
 long SystemRootsSslOptions();
 
 }  // namespace qc
