@@ -1,6 +1,6 @@
 // The system calls behind files/file_io.h, one implementation per platform (file_io_posix.cpp
 // and file_io_win32.cpp). Failures come back as the operation that failed and the system's
-// error number (<cerrno>); file_io.cpp turns them into the messages and kinds of file_io.h.
+// error number (<cerrno>); file_io.cpp turns them into errors with FileOperationError.
 #pragma once
 
 #include <optional>
