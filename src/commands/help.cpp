@@ -17,7 +17,7 @@ namespace {
 constexpr size_t kEntryWidth = 20;
 
 // The help text: the usage line, the listed commands in their help order, and where to read
-// more (36 lines, the last two empty).
+// more; the last two lines are empty.
 std::string helpText() {
   std::vector<const CommandEntry*> listed;
   for (const CommandEntry* entry : CommandTable())
