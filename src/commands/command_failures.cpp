@@ -21,10 +21,12 @@ CommandFailure UnsupportedCommand() {
 
 CommandFailure MissingGroupName() { return CommandFailure::Failed("Specify a group name and try again."); }
 
-CommandFailure NotInitialized() {
-  return CommandFailure::Message(Textf("The Qel Containers CLI must be initialized. Enter \"%s\" to initialize it.",
-                                       {CommandColor(std::string(kCommandPrefix) + " init")}));
+std::string NotInitializedText() {
+  return Textf("The Qel Containers CLI must be initialized. Enter \"%s\" to initialize it.",
+               {CommandColor(std::string(kCommandPrefix) + " init")});
 }
+
+CommandFailure NotInitialized() { return CommandFailure::Message(NotInitializedText()); }
 
 // Built by appending: GCC 12 at -O3 reports a false overlap for "\n" + text + "\n".
 std::string BodyFailureText(const HttpResponse& response) {

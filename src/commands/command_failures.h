@@ -1,6 +1,8 @@
 // The failures that several commands end with, worded in one place.
 #pragma once
 
+#include <string>
+
 #include "support/failure.h"
 #include "transport/http_client.h"
 
@@ -14,6 +16,8 @@ CommandFailure UnsupportedCommand();
 CommandFailure MissingGroupName();
 // A command that needs the settings of init ran before init.
 CommandFailure NotInitialized();
+// The sentence of that failure, for the commands that show it after "FAILED".
+std::string NotInitializedText();
 // A status the command does not expect: "FAILED", then the reply body on lines of its own.
 CommandFailure BodyFailure(const HttpResponse& response);
 // A status without a message of the command's own: 401 ends as LoginExpired, any other as

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "commands/command_failures.h"
 #include "commands/command_table.h"
 #include "config/locations.h"
 #include "docker/docker_cli.h"
@@ -21,8 +22,7 @@ void requireCertDir(const std::string& dir) {
   (void)std::filesystem::status(dir, error);
   if (!error) return;
   if (error == std::errc::no_such_file_or_directory) {
-    throw CommandFailure::Failed(Textf("The Qel Containers CLI must be initialized. Enter \"%s\" to initialize it.\n",
-                                       {CommandColor(std::string(kCommandPrefix) + " init")}));
+    throw CommandFailure::Failed(NotInitializedText() + "\n");
   }
   throw CommandFailure::Failed(Textf("stat %s: %s", {dir, error.message()}));
 }
