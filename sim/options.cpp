@@ -25,14 +25,17 @@ bool toInt(const std::string& text, long min, long max, long& out) {
   return true;
 }
 
-std::function<bool(Options&, const std::string&)> port(int Options::*field) {
-  return [field](Options& o, const std::string& v) {
-    long p;
-    if (!toInt(v, 0, 65535, p)) return false;
-    o.*field = static_cast<int>(p);
+// A whole number from `min` to `max` into an int field.
+std::function<bool(Options&, const std::string&)> number(int Options::*field, long min, long max) {
+  return [field, min, max](Options& o, const std::string& v) {
+    long n;
+    if (!toInt(v, min, max, n)) return false;
+    o.*field = static_cast<int>(n);
     return true;
   };
 }
+
+std::function<bool(Options&, const std::string&)> port(int Options::*field) { return number(field, 0, 65535); }
 
 std::function<bool(Options&, const std::string&)> limit(long Limits::*field) {
   return [field](Options& o, const std::string& v) { return toInt(v, -1, 1L << 40, o.limits.*field); };
@@ -81,27 +84,11 @@ const std::vector<OptionSpec>& specs() {
          o.faults.push_back(v);
          return true;
        }},
-      {"--threads", "N", "worker threads per port (default 16)",
-       [](Options& o, const std::string& v) {
-         long n;
-         if (!toInt(v, 1, 256, n)) return false;
-         o.threads = static_cast<int>(n);
-         return true;
-       }},
+      {"--threads", "N", "worker threads per port (default 16)", number(&Options::threads, 1, 256)},
       {"--keep-alive", "SECONDS", "close a kept connection idle this long (default 2)",
-       [](Options& o, const std::string& v) {
-         long n;
-         if (!toInt(v, 1, 3600, n)) return false;
-         o.keepAliveSeconds = static_cast<int>(n);
-         return true;
-       }},
+       number(&Options::keepAliveSeconds, 1, 3600)},
       {"--keep-alive-requests", "N", "close a kept connection after this many requests (default 5)",
-       [](Options& o, const std::string& v) {
-         long n;
-         if (!toInt(v, 1, 100000, n)) return false;
-         o.keepAliveRequests = static_cast<int>(n);
-         return true;
-       }},
+       number(&Options::keepAliveRequests, 1, 100000)},
       {"--max-build-context", "MB", "largest build context accepted, in MiB (default 512)",
        [](Options& o, const std::string& v) { return toInt(v, 1, 1L << 20, o.maxBuildContextMB); }},
       {"--quiet", "", "no request lines on standard error", flag(&Options::quiet)},

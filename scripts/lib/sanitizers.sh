@@ -9,7 +9,8 @@
 # they stay visible but do not fail the build. Every other warning is still an error.
 sanitizer_configure() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DQC_SANITIZE="$2" \
-    -DQC_WERROR=ON -DQC_BUILD_TESTS=ON -DQC_UNITY_BUILD="${QC_UNITY_BUILD:-OFF}" -DCMAKE_CXX_FLAGS="-Wno-error=maybe-uninitialized" "${@:3}" >/dev/null
+    -DQC_WERROR=ON -DQC_BUILD_TESTS=ON -DQC_UNITY_BUILD="${QC_UNITY_BUILD:-OFF}" \
+    -DCMAKE_CXX_FLAGS="-Wno-error=maybe-uninitialized" "${@:3}" >/dev/null
 }
 
 # A sanitizer report fails the process that made it; child processes started by the tests

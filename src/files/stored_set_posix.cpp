@@ -187,7 +187,8 @@ MaybeError swapIn(int parentFd, const std::string& linkName, const std::string& 
   struct stat st {};
   const bool ownDirectory = ::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
   if (!ownDirectory) {
-    if (::renameat(parentFd, linkName.c_str(), parentFd, name.c_str()) != 0) return FileOperationError("rename", dir, errno);
+    if (::renameat(parentFd, linkName.c_str(), parentFd, name.c_str()) != 0)
+      return FileOperationError("rename", dir, errno);
     return std::nullopt;
   }
 #ifdef RENAME_EXCHANGE
@@ -286,7 +287,8 @@ std::vector<Result<std::string>> ReadStoredSet(const std::string& dir, const std
     Descriptor set(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!set.ok()) {
       const int err = errno;
-      for (size_t i = 0; i < names.size(); ++i) results[i] = {"", FileOperationError("open", dir + "/" + names[i], err)};
+      for (size_t i = 0; i < names.size(); ++i)
+        results[i] = {"", FileOperationError("open", dir + "/" + names[i], err)};
       return results;
     }
     bool missing = false;

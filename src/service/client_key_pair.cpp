@@ -11,9 +11,6 @@
 namespace qc {
 namespace {
 
-// libcrypto is reached through LoadedCryptoLibrary: LoadStoredCredentials loads it before
-// anything else here runs.
-
 Result<ClientKeyPair> clientKeyPair(const std::string& certDir, Result<std::string> cert, Result<std::string> key) {
   Result<ClientKeyPair> result;
   const std::string certPath = certDir + "/cert.pem", keyPath = certDir + "/key.pem";
@@ -76,7 +73,7 @@ StoredCredentials LoadStoredCredentials(const std::string& certDir) {
 HttpRequest ServiceConnection(ClientKeyPair pair, ServiceCa ca) {
   HttpRequest request;
   request.setUpTls = [cert = pair.cert, key = pair.key, trusted = ca.cert](void* tlsContext) {
-    const CryptoLibrary& ssl = LoadedCryptoLibrary();
+    const CryptoLibrary& ssl = LoadedCryptoLibrary();  // loaded by LoadStoredCredentials, first
     auto* ctx = static_cast<SSL_CTX*>(tlsContext);
     // Each call takes its own reference to what it is given.
     const bool ok = ssl.X509_STORE_add_cert(ssl.SSL_CTX_get_cert_store(ctx), trusted.get()) == 1 &&
