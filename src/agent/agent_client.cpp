@@ -202,6 +202,8 @@ bool AgentForwarder::Ready(const std::string& certDir, const std::string& poolKe
   return ConnectLocal(dir.value + "/" + AgentSocketName(certDir, poolKey)).ok();
 }
 
+bool AgentForwarder::AnyRunning() const { return !agentSockets().empty(); }
+
 void AgentForwarder::StartIfMissing() {
   std::vector<std::string> argv;
   {

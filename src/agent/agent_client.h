@@ -24,6 +24,9 @@ class AgentForwarder : public RequestForwarder {
   Forwarded Forward(const std::string& certDir, const HttpRequest& request) override;
   bool Ready(const std::string& certDir, const std::string& poolKey) override;
 
+  // Whether any agent of the user's runs, by its socket: its requests will likely go through it.
+  bool AnyRunning() const;
+
   // Starts, fully detached, the agent that a request found missing; does nothing otherwise.
   // Called once the command's output is written.
   void StartIfMissing();

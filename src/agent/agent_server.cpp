@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "agent/agent_protocol.h"
 #include "agent/agent_socket.h"
 #include "files/stored_set.h"
+#include "service/cert_check.h"
 #include "service/client_key_pair.h"
 #include "service/service_client.h"
 #include "transport/connection_pool.h"
@@ -43,6 +46,7 @@ struct Agent {
   std::string certDir;
   std::string key;   // the certificate set's pool key: its bytes
   HttpRequest base;  // the connection settings, decoded once
+  std::shared_ptr<X509> cert;  // the client certificate, whose dates are checked per request
 
   // The kept answer of the newest-build check, for as long as the agent's duration (an hour at
   // most) after it was given.
@@ -99,6 +103,10 @@ struct Agent {
       return refuse(client, "not for this agent's service");
     if (!IsForwardedPath(forwarded->method, std::string_view(forwarded->url).substr(origin.size())))
       return refuse(client, "not a request the plug-in makes");
+    // Commands leave the set's dates to the agent; one outside them goes direct, where the
+    // command names the dates.
+    if (CheckCertificateDates(cert.get(), std::time(nullptr)))
+      return refuse(client, "its client certificate is outside its dates");
     used();
     if (!client.WriteAll(FrameText('A', ""))) return;
 
@@ -167,6 +175,7 @@ int RunAgent(int argc, char** argv) {
   const size_t slash = socketPath.rfind('/');
   if (slash == std::string::npos || socketPath.substr(slash + 1) != AgentSocketName(agent.certDir, agent.key)) return 1;
   ConnectionPool pool;
+  agent.cert = stored.pair.value.cert;
   agent.base = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));
   agent.base.pool = &pool;
   agent.base.poolKey = agent.key;

@@ -130,8 +130,11 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
     // thread of their own: beside "cf -v", or, when its answer is remembered, beside the
     // command's own first steps. While "cf -v" runs it also opens the connections of its
     // first requests, so the network's round trips overlap the check instead of following it.
+    // When a connection agent runs, nothing is loaded ahead: the agent makes the requests, and
+    // the command would otherwise wait at its end for libraries it never used. A request the
+    // agent does not take loads them when it goes direct.
     const bool loadsLibraries = !args.empty() && CommandFor(args[0]).needs.serviceLibraries;
-    if (loadsLibraries) preload.emplace();
+    if (loadsLibraries && !(agent && agent->AnyRunning())) preload.emplace();
     const auto meanwhile = [&] { OpenExpectedConnections(CommandFor(args[0]), args, connections, trace_); };
     CheckCfVersion(trace_, loadsLibraries ? meanwhile : std::function<void()>());
     if (args.empty()) {

@@ -75,18 +75,49 @@ MaybeError ServiceClient::datesError(const ClientKeyPair& pair) const {
   return Error(dates->message, kCertificateDates);
 }
 
-std::optional<HttpRequest> ServiceClient::checkedBefore() const {
-  if (!connections_) return std::nullopt;
+std::optional<std::string> ServiceClient::storedKey() const {
   std::vector<Result<std::string>> files = ReadStoredSet(certDir_, {"cert.pem", "key.pem", "ca.pem"});
   for (const Result<std::string>& file : files)
     if (!file.ok()) return std::nullopt;
-  return connections_->KnownConnection(clientKey(files[0].value, files[1].value, files[2].value));
+  return clientKey(files[0].value, files[1].value, files[2].value);
+}
+
+std::optional<HttpRequest> ServiceClient::checkedBefore() const {
+  if (!connections_) return std::nullopt;
+  std::optional<std::string> key = storedKey();
+  if (!key) return std::nullopt;
+  return connections_->KnownConnection(*key);
+}
+
+RequestForwarder* ServiceClient::forwarder() const {
+  return connections_ && !certDir_.empty() ? connections_->forwarder() : nullptr;
+}
+
+std::optional<Result<HttpResponse>> ServiceClient::offerToForwarder(const ServiceCall& call) const {
+  RequestForwarder* forwarder = this->forwarder();
+  if (!forwarder) return std::nullopt;
+  // The set's bytes name the agent that serves them; a set that cannot be read is reported
+  // by the checks that follow.
+  std::optional<std::string> key = storedKey();
+  if (!key) return std::nullopt;
+  HttpRequest request;
+  request.poolKey = std::move(*key);
+  request = withCall(std::move(request), call);
+  Forwarded tried = forwarder->Forward(certDir_, request);
+  TraceLine(trace_, "Connection", {tried.note});
+  if (!tried.result) return std::nullopt;
+  return traced(call, std::move(*tried.result));
 }
 
 Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   if (refusal_) return {{}, refusal_};
   if (MaybeError refused = checkCall(call)) return {{}, refused};
   TraceLine(trace_, "Cert: ", {"Load cert in " + certDir_});
+  // A running agent takes the request before the set is decoded here: it was started for
+  // these very bytes (its socket is named by them), decoded them then, and refuses requests
+  // while its certificate is outside its dates. What it does not take goes direct, checked
+  // here as always.
+  if (std::optional<Result<HttpResponse>> taken = offerToForwarder(call)) return std::move(*taken);
   // Requests sent together (info's tasks) check the stored identity one after another, so
   // that only the first decodes it; the lock is let go before the request travels.
   std::unique_lock<std::mutex> checking;
@@ -95,7 +126,7 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   if (std::optional<HttpRequest> known = checkedBefore()) {
     checking = {};
     TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
-    return exchange(call, std::move(*known), certDir_);
+    return exchange(call, std::move(*known));
   }
   StoredCredentials stored = LoadStoredCredentials(certDir_);
   if (!stored.pair.ok()) {
@@ -113,7 +144,7 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   request.poolKey = key;
   if (connections_) connections_->RememberConnection(request);
   checking = {};
-  return exchange(call, std::move(request), certDir_);
+  return exchange(call, std::move(request));
 }
 
 Result<HttpResponse> ServiceClient::SendWithTrustedRoots(const ServiceCall& call) const {
@@ -128,14 +159,17 @@ Result<HttpResponse> ServiceClient::SendWithTrustedRoots(const ServiceCall& call
 
 void ServiceClient::OpenAhead(const std::vector<ServiceCall>& calls) const {
   if (!connections_ || refusal_ || calls.empty()) return;
+  // Requests that the forwarder will take need no connection of their own, nor the set
+  // decoded here.
+  if (RequestForwarder* forwarder = this->forwarder()) {
+    std::optional<std::string> key = storedKey();
+    if (!key || forwarder->Ready(certDir_, *key)) return;
+  }
   // Read and checked once for all of them: the first connection starts no later than needed.
   StoredCredentials stored = LoadStoredCredentials(certDir_);
   if (!stored.pair.ok() || !stored.ca.ok() || datesError(stored.pair.value)) return;
-  const std::string key = ClientConnectionKey(stored.pair.value, stored.ca.value);
-  // Requests that the forwarder will take need no connection of their own.
-  if (connections_->forwarder() && connections_->forwarder()->Ready(certDir_, key)) return;
   HttpRequest connection = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));
-  connection.poolKey = key;
+  connection.poolKey = clientKey(connection.clientCertPem, connection.clientKeyPem, connection.caPem);
   connections_->RememberConnection(connection);
   for (const ServiceCall& call : calls)
     if (!checkCall(call)) connections_->OpenAhead(withCall(connection, call));
@@ -151,19 +185,12 @@ void ServiceClient::OpenAheadWithTrustedRoots(const std::vector<ServiceCall>& ca
     if (!checkCall(call)) connections_->OpenAhead(withCall(connection, call));
 }
 
-Result<HttpResponse> ServiceClient::exchange(const ServiceCall& call, HttpRequest request,
-                                             const std::string& certDir) const {
+Result<HttpResponse> ServiceClient::exchange(const ServiceCall& call, HttpRequest request) const {
   request = withCall(std::move(request), call);
-  RequestForwarder* forwarder = connections_ && !certDir.empty() ? connections_->forwarder() : nullptr;
-  std::optional<Result<HttpResponse>> forwarded;
-  if (forwarder) {
-    Forwarded tried = forwarder->Forward(certDir, request);
-    TraceLine(trace_, "Connection", {tried.note});
-    forwarded = std::move(tried.result);
-  }
-  Result<HttpResponse> sent = forwarded      ? std::move(*forwarded)
-                              : connections_ ? connections_->Send(std::move(request))
-                                             : SendHttp(request);
+  return traced(call, connections_ ? connections_->Send(std::move(request)) : SendHttp(request));
+}
+
+Result<HttpResponse> ServiceClient::traced(const ServiceCall& call, Result<HttpResponse> sent) const {
   if (!sent.ok()) return sent;
   TraceLine(trace_, "Url", {call.url});
   TraceLine(trace_, "Request Header", {HeadersTrace(call.headers, call.secretHeaders)});

@@ -22,6 +22,7 @@
 namespace qc {
 
 class Printer;
+class RequestForwarder;
 class ServiceConnections;
 struct ClientKeyPair;
 struct ServiceCa;
@@ -79,9 +80,19 @@ class ServiceClient {
   void OpenAheadWithTrustedRoots(const std::vector<ServiceCall>& calls) const;
 
  private:
-  // `certDir` not empty: the request is made with the set read from it and may be handed on
-  // to the run's forwarder.
-  Result<HttpResponse> exchange(const ServiceCall& call, HttpRequest request, const std::string& certDir = {}) const;
+  // Sends the call over the connection settings of `request`, direct.
+  Result<HttpResponse> exchange(const ServiceCall& call, HttpRequest request) const;
+  // The call handed on to the run's forwarder, with the stored set's pool key, before the set
+  // is decoded; nothing when there is no forwarder, the set cannot be read or the forwarder
+  // did not take it (the call then goes direct, and is not offered again).
+  std::optional<Result<HttpResponse>> offerToForwarder(const ServiceCall& call) const;
+  // The trace of a call that reached the service; the result unchanged.
+  Result<HttpResponse> traced(const ServiceCall& call, Result<HttpResponse> sent) const;
+  // The run's forwarder, for calls with the stored set; nothing without one.
+  RequestForwarder* forwarder() const;
+  // The pool key of the set stored in the directory, from its bytes; nothing when a file
+  // cannot be read.
+  std::optional<std::string> storedKey() const;
   // The connection settings of the stored set when the run's connections hold a set of the
   // very same bytes, read and checked before.
   std::optional<HttpRequest> checkedBefore() const;

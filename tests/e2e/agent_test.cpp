@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,11 +31,14 @@
 
 #include "build_settings.h"
 #include "resource_e2e_support.h"
+#include "test_pki.h"
 
 namespace e2e::resources {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::EndsWith;
+using ::testing::IsEmpty;
 
 constexpr const char* kAgentArgument = "--qel-containers-connection-agent";
 const std::string kNoAgent = "Connection [direct: no agent running (one starts after this command)]";
@@ -369,6 +373,31 @@ TEST_F(AgentTest, ANewCertificateSetGetsANewAgentAndTheOldOneEnds) {
   RunResult r = verbose({"volume", "list"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(connectionTrace(r), "Connection [through the agent " + now + "]");
+}
+
+// The command leaves the stored set's dates to the agent that serves it: an agent whose
+// certificate is outside them takes nothing, and the command names the dates as without it.
+TEST_F(AgentTest, ACertificateOutsideItsDatesIsNamedThroughTheAgentToo) {
+  const qc::testing::TestCa ca;
+  const qc::testing::KeyAndCert expired = ca.issueValid("client", 1614834367, 1651820889);
+  const std::string dir = world.home() + "/.vyx/certs/127.0.0.1";
+  world.writeFile(dir + "/cert.pem", expired.certPem);
+  world.writeFile(dir + "/key.pem", expired.keyPem);
+  const std::string failed = "FAILED\nThe client certificate expired on 2022-05-06 07:08:09 UTC. Run "
+                             "\"halcyra qc init\" to fetch new client certificates.\n";
+  // The first command finds no agent, fails before sending and starts one for the set.
+  RunResult first = verbose({"volume", "list"});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_THAT(first.out, EndsWith(failed));
+  const std::string path = servingAgent();
+  ASSERT_FALSE(path.empty());
+
+  RunResult r = verbose({"volume", "list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, EndsWith(failed));
+  EXPECT_EQ(connectionTrace(r),
+            "Connection [direct: the agent refused the request: its client certificate is outside its dates]");
+  EXPECT_THAT(takeRequests(), IsEmpty());
 }
 
 TEST_F(AgentTest, RepliesPassThroughTheAgentUnderTheCommandsChecks) {
