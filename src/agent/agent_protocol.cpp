@@ -69,11 +69,16 @@ std::vector<std::pair<std::string, std::string>> headersOf(Fields& fields) {
 
 }  // namespace
 
+void PutFrameHeader(char* out, char type, size_t size) {
+  out[0] = type;
+  for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<char>((size >> (24 - 8 * i)) & 0xFF);
+}
+
 std::string FrameText(char type, std::string_view payload) {
   std::string out;
   out.reserve(5 + payload.size());
-  out += type;
-  putNumber(out, static_cast<std::uint32_t>(payload.size()));
+  out.resize(5);
+  PutFrameHeader(out.data(), type, payload.size());
   out += payload;
   return out;
 }

@@ -5,7 +5,8 @@
 //   agent -> command   'A' accepted (nothing was sent before it; nothing is sent again after it)
 //                      'N' refused, with the reason (the command goes direct)
 //                      'H' the reply's status line and headers
-//                      'B' a piece of the reply's body, in order
+//                      'B' a piece of the reply's body, in order (pieces that arrive while the
+//                          command reads the one before are joined, up to 256 KiB)
 //                      'E' the reply is complete
 //                      'X' the exchange failed after it was accepted: the error's kind and text
 //   command -> agent   'V' ask for the kept answer of the newest-build check
@@ -40,6 +41,9 @@ struct Frame {
 };
 
 std::string FrameText(char type, std::string_view payload);
+// Writes a frame's header, its type and the length of its payload, into the five bytes at
+// `out`.
+void PutFrameHeader(char* out, char type, size_t size);
 // The header of a frame: type and length.
 std::optional<std::pair<char, std::uint32_t>> FrameHeader(std::string_view fiveBytes);
 

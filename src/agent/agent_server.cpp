@@ -10,12 +10,14 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
 #include "agent/agent_names.h"
 #include "agent/agent_protocol.h"
 #include "agent/agent_socket.h"
+#include "agent/body_frames.h"
 #include "files/stored_set.h"
 #include "service/cert_check.h"
 #include "service/client_key_pair.h"
@@ -34,6 +36,8 @@ constexpr milliseconds kRequestWait{5000};
 // How often the agent looks whether it should end.
 constexpr milliseconds kCheckEvery{1000};
 constexpr milliseconds kAcceptWait{250};
+// The most of a reply's body joined into one frame while the command reads the one before.
+constexpr size_t kJoinedBody = 256 * 1024;
 
 // Overwrites a text before it is let go: the token does not linger in freed memory.
 void wipe(std::string& text) {
@@ -44,8 +48,8 @@ void wipe(std::string& text) {
 struct Agent {
   std::string origin;
   std::string certDir;
-  std::string key;   // the certificate set's pool key: its bytes
-  HttpRequest base;  // the connection settings, decoded once
+  std::string key;             // the certificate set's pool key: its bytes
+  HttpRequest base;            // the connection settings, decoded once
   std::shared_ptr<X509> cert;  // the client certificate, whose dates are checked per request
 
   // The kept answer of the newest-build check, for as long as the agent's duration (an hour at
@@ -127,10 +131,15 @@ struct Agent {
       clientGone = !client.WriteAll(FrameText('H', HeadPayload(head)));
       return true;
     };
+    std::optional<BodyFrameWriter> body;
     request.stream.write = [&](std::string_view piece) {
-      return !clientGone && client.WriteAll(FrameText('B', piece));
+      if (clientGone) return false;
+      if (!body) body.emplace(client, kJoinedBody);
+      clientGone = !body->Add(piece);
+      return !clientGone;
     };
     Result<HttpResponse> sent = SendHttp(request);
+    if (body && !body->Finish()) clientGone = true;
     for (auto& [name, value] : request.headers) wipe(value);
     wipe(request.body);
     if (clientGone) return;

@@ -108,10 +108,14 @@ bool LocalConnection::WriteAll(std::string_view bytes) {
 }
 
 LocalConnection::Read LocalConnection::ReadExactly(char* out, size_t size, std::chrono::milliseconds limit) {
+  // What has arrived is taken at once; the wait comes only when nothing has.
   while (size > 0) {
-    if (!waitFor(handle_, POLLIN, limit)) return Read::kTimedOut;
-    const ssize_t n = ::recv(handle_, out, size, 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const ssize_t n = ::recv(handle_, out, size, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!waitFor(handle_, POLLIN, limit)) return Read::kTimedOut;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Read::kFailed;
     if (n == 0) return Read::kEnd;
     out += n;

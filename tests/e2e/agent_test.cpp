@@ -383,8 +383,9 @@ TEST_F(AgentTest, ACertificateOutsideItsDatesIsNamedThroughTheAgentToo) {
   const std::string dir = world.home() + "/.vyx/certs/127.0.0.1";
   world.writeFile(dir + "/cert.pem", expired.certPem);
   world.writeFile(dir + "/key.pem", expired.keyPem);
-  const std::string failed = "FAILED\nThe client certificate expired on 2022-05-06 07:08:09 UTC. Run "
-                             "\"halcyra qc init\" to fetch new client certificates.\n";
+  const std::string failed =
+      "FAILED\nThe client certificate expired on 2022-05-06 07:08:09 UTC. Run "
+      "\"halcyra qc init\" to fetch new client certificates.\n";
   // The first command finds no agent, fails before sending and starts one for the set.
   RunResult first = verbose({"volume", "list"});
   EXPECT_EQ(first.status, 1);
