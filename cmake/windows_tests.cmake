@@ -8,7 +8,7 @@ set(QC_TESTS_POSIX_FIXTURES
   # time zones named by TZ as POSIX reads them
   support/local_time_test.cpp
   # the POSIX loader: libc.so.6 and the system's libcurl and libcrypto (linked in on Windows)
-  support/shared_library_test.cpp
+  transport/shared_library_test.cpp
   # a socket pair, which the Windows build's stand-ins for the agent's sockets do not have
   agent/body_frames_test.cpp
   # standard output and error swapped by dup2 on descriptors, file modes and umask

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "support/shared_library.h"
+#include "transport/shared_library.h"
 
 namespace qc {
 namespace {

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "build_settings.h"
-#include "support/shared_library.h"
+#include "transport/shared_library.h"
 #include "support/text_forms.h"
 
 namespace qc {

@@ -1,6 +1,6 @@
 #include <dlfcn.h>
 
-#include "support/shared_library.h"
+#include "transport/shared_library.h"
 
 namespace qc {
 namespace {

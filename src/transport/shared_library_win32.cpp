@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "support/shared_library.h"
+#include "transport/shared_library.h"
 
 namespace qc {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/shared_library.h"
+#include "transport/shared_library.h"
 
 #include <gtest/gtest.h>
 
