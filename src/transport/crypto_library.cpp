@@ -25,36 +25,14 @@ Result<const CryptoLibrary*> loadCrypto() {
     return result;
   }
   SharedLibraryHandle h = library.value, ssl = tls.value;
-  if (MaybeError e =
-          FirstError({FindSharedFunction(h, "BIO_new_mem_buf", crypto.BIO_new_mem_buf),
-                      FindSharedFunction(h, "BIO_free", crypto.BIO_free),
-                      FindSharedFunction(h, "PEM_read_bio_X509", crypto.PEM_read_bio_X509),
-                      FindSharedFunction(h, "X509_free", crypto.X509_free),
-                      FindSharedFunction(h, "PEM_read_bio_PrivateKey", crypto.PEM_read_bio_PrivateKey),
-                      FindSharedFunction(h, "EVP_PKEY_free", crypto.EVP_PKEY_free),
-                      FindSharedFunction(h, "X509_check_private_key", crypto.X509_check_private_key),
-                      FindSharedFunction(h, "X509_check_purpose", crypto.X509_check_purpose),
-                      FindSharedFunction(h, "ERR_clear_error", crypto.ERR_clear_error),
-                      FindSharedFunction(h, "X509_STORE_add_cert", crypto.X509_STORE_add_cert),
-                      FindSharedFunction(h, "X509_STORE_new", crypto.X509_STORE_new),
-                      FindSharedFunction(h, "X509_STORE_free", crypto.X509_STORE_free),
-                      FindSharedFunction(h, "X509_STORE_set_flags", crypto.X509_STORE_set_flags),
-                      FindSharedFunction(h, "X509_STORE_CTX_new", crypto.X509_STORE_CTX_new),
-                      FindSharedFunction(h, "X509_STORE_CTX_free", crypto.X509_STORE_CTX_free),
-                      FindSharedFunction(h, "X509_STORE_CTX_init", crypto.X509_STORE_CTX_init),
-                      FindSharedFunction(h, "X509_verify_cert", crypto.X509_verify_cert),
-                      FindSharedFunction(h, "X509_STORE_CTX_get_error", crypto.X509_STORE_CTX_get_error),
-                      FindSharedFunction(h, "X509_verify_cert_error_string", crypto.X509_verify_cert_error_string),
-                      FindSharedFunction(h, "X509_get0_notBefore", crypto.X509_get0_notBefore),
-                      FindSharedFunction(h, "X509_get0_notAfter", crypto.X509_get0_notAfter),
-                      FindSharedFunction(h, "X509_cmp_time", crypto.X509_cmp_time),
-                      FindSharedFunction(h, "ASN1_TIME_to_tm", crypto.ASN1_TIME_to_tm),
-                      FindSharedFunction(ssl, "SSL_CTX_get_cert_store", crypto.SSL_CTX_get_cert_store),
-                      FindSharedFunction(ssl, "SSL_CTX_use_certificate", crypto.SSL_CTX_use_certificate),
-                      FindSharedFunction(ssl, "SSL_CTX_use_PrivateKey", crypto.SSL_CTX_use_PrivateKey)})) {
+#define QC_FIND_CRYPTO(member, function) FindSharedFunction(h, #function, crypto.member),
+#define QC_FIND_SSL(member, function) FindSharedFunction(ssl, #function, crypto.member),
+  if (MaybeError e = FirstError({QC_LIBCRYPTO_FUNCTIONS(QC_FIND_CRYPTO) QC_LIBSSL_FUNCTIONS(QC_FIND_SSL)})) {
     result.error = e;
     return result;
   }
+#undef QC_FIND_CRYPTO
+#undef QC_FIND_SSL
   result.value = &crypto;
   return result;
 }

@@ -35,7 +35,8 @@ Result<const CurlLibrary*> loadCurl() {
   SharedLibraryHandle h = library.value;
   // The release first: an older library may lack calls found below, and must not be used even
   // where it has them all.
-  if (MaybeError e = FindSharedFunction(h, "curl_version_info", curl.version_info)) {
+#define QC_FIND(member, function) FindSharedFunction(h, #function, curl.member),
+  if (MaybeError e = FirstError({QC_LIBCURL_VERSION_FUNCTION(QC_FIND)})) {
     result.error = e;
     return result;
   }
@@ -44,27 +45,11 @@ Result<const CurlLibrary*> loadCurl() {
     result.error = e;
     return result;
   }
-  if (MaybeError e = FirstError({FindSharedFunction(h, "curl_global_init", curl.global_init),
-                                 FindSharedFunction(h, "curl_easy_init", curl.easy_init),
-                                 FindSharedFunction(h, "curl_easy_setopt", curl.easy_setopt),
-                                 FindSharedFunction(h, "curl_easy_perform", curl.easy_perform),
-                                 FindSharedFunction(h, "curl_easy_cleanup", curl.easy_cleanup),
-                                 FindSharedFunction(h, "curl_easy_strerror", curl.easy_strerror),
-                                 FindSharedFunction(h, "curl_slist_append", curl.slist_append),
-                                 FindSharedFunction(h, "curl_slist_free_all", curl.slist_free_all),
-                                 FindSharedFunction(h, "curl_easy_getinfo", curl.easy_getinfo),
-                                 FindSharedFunction(h, "curl_multi_init", curl.multi_init),
-                                 FindSharedFunction(h, "curl_multi_setopt", curl.multi_setopt),
-                                 FindSharedFunction(h, "curl_multi_add_handle", curl.multi_add_handle),
-                                 FindSharedFunction(h, "curl_multi_remove_handle", curl.multi_remove_handle),
-                                 FindSharedFunction(h, "curl_multi_perform", curl.multi_perform),
-                                 FindSharedFunction(h, "curl_multi_poll", curl.multi_poll),
-                                 FindSharedFunction(h, "curl_multi_wakeup", curl.multi_wakeup),
-                                 FindSharedFunction(h, "curl_multi_info_read", curl.multi_info_read),
-                                 FindSharedFunction(h, "curl_multi_cleanup", curl.multi_cleanup)})) {
+  if (MaybeError e = FirstError({QC_LIBCURL_FUNCTIONS(QC_FIND)})) {
     result.error = e;
     return result;
   }
+#undef QC_FIND
   if (CURLcode code = curl.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
     result.error = Error(Textf("libcurl cannot be set up: %s", {curl.easy_strerror(code)}));
     return result;

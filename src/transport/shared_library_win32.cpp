@@ -1,6 +1,7 @@
 // The Windows build links OpenSSL and libcurl in statically (scripts/build-windows builds
 // them), so there is no library file to load: the libraries the program asks for by name are
-// the linked-in ones, and their functions are found in the table below.
+// the linked-in ones, and their functions are found in the table below, made from the lists of
+// transport/https_functions.h.
 #include <curl/curl.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "transport/https_functions.h"
 #include "transport/shared_library.h"
 
 namespace qc {
@@ -30,53 +32,14 @@ void* address(Fn* fn) {
   return reinterpret_cast<void*>(fn);
 }
 
-const LinkedFunction kLinked[] = {
-    {"libcurl", "curl_version_info", address(&curl_version_info)},
-    {"libcurl", "curl_global_init", address(&curl_global_init)},
-    {"libcurl", "curl_easy_init", address(&curl_easy_init)},
-    {"libcurl", "curl_easy_setopt", address(&curl_easy_setopt)},
-    {"libcurl", "curl_easy_perform", address(&curl_easy_perform)},
-    {"libcurl", "curl_easy_cleanup", address(&curl_easy_cleanup)},
-    {"libcurl", "curl_easy_strerror", address(&curl_easy_strerror)},
-    {"libcurl", "curl_slist_append", address(&curl_slist_append)},
-    {"libcurl", "curl_slist_free_all", address(&curl_slist_free_all)},
-    {"libcurl", "curl_easy_getinfo", address(&curl_easy_getinfo)},
-    {"libcurl", "curl_multi_init", address(&curl_multi_init)},
-    {"libcurl", "curl_multi_setopt", address(&curl_multi_setopt)},
-    {"libcurl", "curl_multi_add_handle", address(&curl_multi_add_handle)},
-    {"libcurl", "curl_multi_remove_handle", address(&curl_multi_remove_handle)},
-    {"libcurl", "curl_multi_perform", address(&curl_multi_perform)},
-    {"libcurl", "curl_multi_poll", address(&curl_multi_poll)},
-    {"libcurl", "curl_multi_wakeup", address(&curl_multi_wakeup)},
-    {"libcurl", "curl_multi_info_read", address(&curl_multi_info_read)},
-    {"libcurl", "curl_multi_cleanup", address(&curl_multi_cleanup)},
-    {"libcrypto", "BIO_new_mem_buf", address(&BIO_new_mem_buf)},
-    {"libcrypto", "BIO_free", address(&BIO_free)},
-    {"libcrypto", "PEM_read_bio_X509", address(&PEM_read_bio_X509)},
-    {"libcrypto", "X509_free", address(&X509_free)},
-    {"libcrypto", "PEM_read_bio_PrivateKey", address(&PEM_read_bio_PrivateKey)},
-    {"libcrypto", "EVP_PKEY_free", address(&EVP_PKEY_free)},
-    {"libcrypto", "X509_check_private_key", address(&X509_check_private_key)},
-    {"libcrypto", "X509_check_purpose", address(&X509_check_purpose)},
-    {"libcrypto", "ERR_clear_error", address(&ERR_clear_error)},
-    {"libcrypto", "X509_STORE_add_cert", address(&X509_STORE_add_cert)},
-    {"libcrypto", "X509_STORE_new", address(&X509_STORE_new)},
-    {"libcrypto", "X509_STORE_free", address(&X509_STORE_free)},
-    {"libcrypto", "X509_STORE_set_flags", address(&X509_STORE_set_flags)},
-    {"libcrypto", "X509_STORE_CTX_new", address(&X509_STORE_CTX_new)},
-    {"libcrypto", "X509_STORE_CTX_free", address(&X509_STORE_CTX_free)},
-    {"libcrypto", "X509_STORE_CTX_init", address(&X509_STORE_CTX_init)},
-    {"libcrypto", "X509_verify_cert", address(&X509_verify_cert)},
-    {"libcrypto", "X509_STORE_CTX_get_error", address(&X509_STORE_CTX_get_error)},
-    {"libcrypto", "X509_verify_cert_error_string", address(&X509_verify_cert_error_string)},
-    {"libcrypto", "X509_get0_notBefore", address(&X509_get0_notBefore)},
-    {"libcrypto", "X509_get0_notAfter", address(&X509_get0_notAfter)},
-    {"libcrypto", "X509_cmp_time", address(&X509_cmp_time)},
-    {"libcrypto", "ASN1_TIME_to_tm", address(&ASN1_TIME_to_tm)},
-    {"libssl", "SSL_CTX_get_cert_store", address(&SSL_CTX_get_cert_store)},
-    {"libssl", "SSL_CTX_use_certificate", address(&SSL_CTX_use_certificate)},
-    {"libssl", "SSL_CTX_use_PrivateKey", address(&SSL_CTX_use_PrivateKey)},
-};
+#define QC_LINKED_LIBCURL(member, function) {"libcurl", #function, address(&::function)},
+#define QC_LINKED_LIBCRYPTO(member, function) {"libcrypto", #function, address(&::function)},
+#define QC_LINKED_LIBSSL(member, function) {"libssl", #function, address(&::function)},
+const LinkedFunction kLinked[] = {QC_LIBCURL_VERSION_FUNCTION(QC_LINKED_LIBCURL) QC_LIBCURL_FUNCTIONS(
+    QC_LINKED_LIBCURL) QC_LIBCRYPTO_FUNCTIONS(QC_LINKED_LIBCRYPTO) QC_LIBSSL_FUNCTIONS(QC_LINKED_LIBSSL)};
+#undef QC_LINKED_LIBCURL
+#undef QC_LINKED_LIBCRYPTO
+#undef QC_LINKED_LIBSSL
 
 // "libcurl.so.4" and "libcurl" name the same library: the part before the first ".".
 std::string_view libraryStem(std::string_view name) { return name.substr(0, name.find('.')); }
