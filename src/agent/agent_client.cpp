@@ -25,7 +25,7 @@ constexpr milliseconds kAnswerWait{1000};
 constexpr milliseconds kMargin{1000};
 
 Error exchangeError(const HttpRequest& request, const std::string& detail) {
-  return Error(Textf("%s %s: %s", {request.method, request.url, detail}), "transport");
+  return Error(Textf("%s %s: %s", {request.method, request.url, detail}), ErrorKind::kTransport);
 }
 
 // A body of announced length is received into one buffer of that size, as on the direct path.
@@ -146,7 +146,7 @@ Forwarded AgentForwarder::Forward(const std::string& certDir, const HttpRequest&
   Result<std::string> dir = AgentDirectory(false);
   const std::string name = AgentSocketName(certDir, request.poolKey);
   if (!dir.ok()) {
-    if (dir.error->kind == "absent") {
+    if (dir.error->kind == ErrorKind::kAbsent) {
       forwarded.note = "direct: no agent running (one starts after this command)";
       // The socket's path as it will be once the directory is made.
       if (Result<std::string> made = AgentDirectory(true); made.ok())
@@ -159,11 +159,12 @@ Forwarded AgentForwarder::Forward(const std::string& certDir, const HttpRequest&
   const std::string path = dir.value + "/" + name;
   Result<LocalConnection> connected = ConnectLocal(path);
   if (!connected.ok()) {
-    const std::string& kind = connected.error->kind;
-    if (kind == "absent" || kind == "dead") missing(path, certDir, request.url);
-    forwarded.note = kind == "absent" ? "direct: no agent running (one starts after this command)"
-                     : kind == "dead" ? "direct: the agent's socket is dead (a new agent starts after this command)"
-                                      : "direct: the agent cannot be reached: " + connected.error->message;
+    const ErrorKind kind = connected.error->kind;
+    if (kind == ErrorKind::kAbsent || kind == ErrorKind::kDead) missing(path, certDir, request.url);
+    forwarded.note = kind == ErrorKind::kAbsent ? "direct: no agent running (one starts after this command)"
+                     : kind == ErrorKind::kDead
+                         ? "direct: the agent's socket is dead (a new agent starts after this command)"
+                         : "direct: the agent cannot be reached: " + connected.error->message;
     return forwarded;
   }
   LocalConnection& agent = connected.value;

@@ -157,7 +157,7 @@ std::optional<HttpResponse> ParseHeadPayload(std::string_view payload) {
 
 std::string ErrorPayload(const Error& error) {
   std::string out;
-  putText(out, error.kind);
+  putText(out, ErrorKindName(error.kind));
   putText(out, error.message);
   return out;
 }
@@ -167,7 +167,7 @@ std::optional<Error> ParseErrorPayload(std::string_view payload) {
   std::string kind = fields.text();
   std::string message = fields.text();
   if (!fields.whole()) return std::nullopt;
-  return Error(std::move(message), std::move(kind));
+  return Error(std::move(message), ErrorKindNamed(kind));
 }
 
 bool IsForwardedPath(std::string_view method, std::string_view path) {

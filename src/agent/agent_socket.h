@@ -52,7 +52,7 @@ class LocalConnection {
 };
 
 // Connects to the socket at `path` and checks that the process listening there is the user's
-// own. Fails with kind "absent" (no socket there), "dead" (a socket no process listens on),
+// own. Fails with kind "absent" (no socket there), ErrorKind::kDead (a socket no process listens on),
 // "other user" or "failed".
 Result<LocalConnection> ConnectLocal(const std::string& path);
 

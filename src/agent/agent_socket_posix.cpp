@@ -29,7 +29,7 @@ namespace {
 MaybeError privateDirectory(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return Error(Textf("%s does not exist", {path}), "absent");
+    if (errno == ENOENT) return Error(Textf("%s does not exist", {path}), ErrorKind::kAbsent);
     return Error(Textf("%s cannot be examined: %s", {path, std::strerror(errno)}));
   }
   if (!S_ISDIR(st.st_mode)) return Error(Textf("%s is not a directory of its own (a link or a file)", {path}));
@@ -126,9 +126,9 @@ LocalConnection::Read LocalConnection::ReadExactly(char* out, size_t size, std::
 
 Result<LocalConnection> ConnectLocal(const std::string& path) {
   sockaddr_un address;
-  if (!fillAddress(path, address)) return {{}, Error("the socket path is too long", "failed")};
+  if (!fillAddress(path, address)) return {{}, Error("the socket path is too long", ErrorKind::kFailed)};
   LocalConnection connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!connection.open()) return {{}, Error(std::strerror(errno), "failed")};
+  if (!connection.open()) return {{}, Error(std::strerror(errno), ErrorKind::kFailed)};
   // A local connect never waits on the network: it stands, or fails, at once.
   int done = -1;
   do {
@@ -136,11 +136,11 @@ Result<LocalConnection> ConnectLocal(const std::string& path) {
   } while (done != 0 && errno == EINTR);
   if (done != 0) {
     const int error = errno;
-    if (error == ENOENT) return {{}, Error("no socket", "absent")};
-    if (error == ECONNREFUSED) return {{}, Error("no process listens on the socket", "dead")};
-    return {{}, Error(std::strerror(error), "failed")};
+    if (error == ENOENT) return {{}, Error("no socket", ErrorKind::kAbsent)};
+    if (error == ECONNREFUSED) return {{}, Error("no process listens on the socket", ErrorKind::kDead)};
+    return {{}, Error(std::strerror(error), ErrorKind::kFailed)};
   }
-  if (!peerIsUser(connection.handle())) return {{}, Error("the socket is another user's", "other user")};
+  if (!peerIsUser(connection.handle())) return {{}, Error("the socket is another user's", ErrorKind::kOtherUser)};
   return {std::move(connection), std::nullopt};
 }
 
@@ -158,7 +158,8 @@ MaybeError LocalListener::Listen(const std::string& path) {
     if (errno != EADDRINUSE) return Error(std::strerror(errno));
     // Left by an agent that has ended: nobody answers there any more.
     Result<LocalConnection> probe = ConnectLocal(path);
-    if (probe.ok() || probe.error->kind != "dead") return Error("another agent listens there", "taken");
+    if (probe.ok() || probe.error->kind != ErrorKind::kDead)
+      return Error("another agent listens there", ErrorKind::kTaken);
     ::unlink(path.c_str());
     if (!bindIt()) return Error(std::strerror(errno));
   }

@@ -5,7 +5,7 @@
 namespace qc {
 namespace {
 
-Error notAvailable() { return Error("the connection agent is not available on Windows", "failed"); }
+Error notAvailable() { return Error("the connection agent is not available on Windows", ErrorKind::kFailed); }
 
 }  // namespace
 

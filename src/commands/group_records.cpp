@@ -85,11 +85,11 @@ MaybeError ForEachInstance(std::string_view body, MemoryBudget& budget,
     }
     onInstance(instanceFrom(item));
   });
-  if (!read.ok) return Error(read.error, "invalid_json");
+  if (!read.ok) return Error(read.error, ErrorKind::kInvalidJson);
   if (!read.list && read.type != "null") {
-    return Error("json: cannot decode " + read.type + " into a list of instances", "invalid_json");
+    return Error("json: cannot decode " + read.type + " into a list of instances", ErrorKind::kInvalidJson);
   }
-  if (wrongElement) return Error("json: cannot decode " + *wrongElement + " into an instance", "invalid_json");
+  if (wrongElement) return Error("json: cannot decode " + *wrongElement + " into an instance", ErrorKind::kInvalidJson);
   return std::nullopt;
 }
 
@@ -113,13 +113,13 @@ Result<CreateInfo> DecodeCreateInfo(std::string_view body) {
   std::string error;
   auto doc = json::Parse(body, &error);
   if (!doc) {
-    result.error = Error(error, "invalid_json");
+    result.error = Error(error, ErrorKind::kInvalidJson);
     return result;
   }
   if (doc->is_null()) return result;
   if (!doc->is_object()) {
-    result.error =
-        Error("json: cannot decode " + std::string(doc->type_name()) + " into the create reply", "invalid_json");
+    result.error = Error("json: cannot decode " + std::string(doc->type_name()) + " into the create reply",
+                         ErrorKind::kInvalidJson);
     return result;
   }
   result.value.ID = json::GetString(*doc, "Id");

@@ -18,7 +18,7 @@ std::optional<HostValues> HostValuesOf(const HostLogin& login) {
   host.cfApi = addresses.cfApi;
   host.service = addresses.service;
   if (Result<ServiceAddress> checked = CheckServiceAddress(host.service, login.target); checked.error) {
-    host.serviceRefusal = Error(checked.error->message, kRefusedCall);
+    host.serviceRefusal = Error(checked.error->message, ErrorKind::kRefusedCall);
   }
   host.token = login.accessToken.substr(kTokenTypeLength);
   host.orgId = login.orgId;

@@ -47,7 +47,7 @@ void sendRoute(const CommandContext& ctx, const RouteRequest& r, const RouteKind
   RefuseChangeThatCannotBeTold(call);
   Result<HttpResponse> sent = ctx.service->Send(call);
   // A key pair that cannot be loaded is reported on two plain lines, without "FAILED".
-  if (sent.error && sent.error->kind == kKeyPairError) {
+  if (sent.error && sent.error->kind == ErrorKind::kKeyPair) {
     throw CommandFailure::Message("Error loading client key pair\n" + sent.error->cause->message);
   }
   if (sent.error) throw CommandFailure::Failed(sent.error->message);

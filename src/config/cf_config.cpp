@@ -114,7 +114,7 @@ MaybeError CfConfigReader::load() {
   static_cast<void>(MakeDirs(JoinPath({path_, ".."}), 0700));
   Result<std::string> text = ReadWholeFile(path_);
   if (text.error) {
-    if (text.error->kind == kErrNotExist) {
+    if (text.error->kind == ErrorKind::kNotExist) {
       data_.PluginRepos.push_back(PluginRepo{"CF-Community", settings::kCfCommunityRepoUrl});
       return write();
     }
@@ -136,7 +136,7 @@ MaybeError CfConfigReader::write() {
   try {
     text = json::Indented(data_.ToJson());
   } catch (const std::exception& e) {
-    return Error(e.what(), "json");
+    return Error(e.what(), ErrorKind::kJson);
   }
   return WriteFileAtomically(path_, text, 0600);
 }

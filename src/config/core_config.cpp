@@ -27,7 +27,7 @@ void coreConfig::report(const Error& err) {
 MaybeError coreConfig::loadHost() {
   json::SortedJson doc;
   MaybeError err = persistor.Load(doc);
-  if (err && err->kind == kErrNotExist) return persistor.Save(data.ToJson());
+  if (err && err->kind == ErrorKind::kNotExist) return persistor.Save(data.ToJson());
   if (err) return err;
   return data.FromJson(doc, persistor.filePath());
 }

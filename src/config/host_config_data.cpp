@@ -34,7 +34,7 @@ json::Json HalcyraConfigData::ToJson() const {
 
 MaybeError HalcyraConfigData::FromJson(const json::SortedJson& doc, const std::string& source) {
   if (doc.is_null()) return std::nullopt;
-  if (!doc.is_object()) return Error(Textf("%s: the configuration is not a JSON object", {source}), "json");
+  if (!doc.is_object()) return Error(Textf("%s: the configuration is not a JSON object", {source}), ErrorKind::kJson);
   std::string badKey;
   auto text = [&](const char* key, std::string& field) {
     if (!ReadMember(doc, key, field) && badKey.empty()) badKey = key;
@@ -54,7 +54,8 @@ MaybeError HalcyraConfigData::FromJson(const json::SortedJson& doc, const std::s
   for (const auto& [key, value] : doc.items()) {
     if (!isHostConfigKey(key)) Unknown[key] = value;
   }
-  if (!badKey.empty()) return Error(Textf("%s: the value of %q has the wrong type", {source, badKey}), "json");
+  if (!badKey.empty())
+    return Error(Textf("%s: the value of %q has the wrong type", {source, badKey}), ErrorKind::kJson);
   return std::nullopt;
 }
 

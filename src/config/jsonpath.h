@@ -18,9 +18,9 @@ namespace qc::jsonpath {
 using Value = nlohmann::json;
 
 // The three failures, returned as they are; callers tell them apart by `kind`.
-inline const Error InvalidPathErr{"invalid path", "invalid_path"};
-inline const Error PathNotFoundErr{"path not found", "path_not_found"};
-inline const Error PathTypeNotMatchedErr{"path type not matched", "path_type_not_matched"};
+inline const Error InvalidPathErr{"invalid path", ErrorKind::kInvalidPath};
+inline const Error PathNotFoundErr{"path not found", ErrorKind::kPathNotFound};
+inline const Error PathTypeNotMatchedErr{"path type not matched", ErrorKind::kPathTypeNotMatched};
 
 // A computed token.
 class Expression {

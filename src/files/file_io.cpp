@@ -32,7 +32,9 @@ std::string writeTarget(const std::string& path) {
 }  // namespace
 
 Error FileOperationError(const char* op, const std::string& path, int err) {
-  const char* kind = err == ENOENT ? kErrNotExist : (err == EACCES || err == EPERM) ? kErrPermission : kErrIo;
+  const ErrorKind kind = err == ENOENT                     ? ErrorKind::kNotExist
+                         : (err == EACCES || err == EPERM) ? ErrorKind::kPermission
+                                                           : ErrorKind::kIo;
   return Error(std::string(op) + " " + path + ": " + std::strerror(err), kind);
 }
 

@@ -144,7 +144,8 @@ MaybeError WriteOwnedFile(const std::string& dir, const std::string& name, std::
   if (MaybeError err = MakeDirs(dir, 0700)) return err;
   const OpenedDir opened = openOwnDirectory(dir, true);
   if (opened.fd < 0)
-    return Error("open " + dir + ": " + opened.refusal, opened.error == EPERM ? kErrPermission : kErrIo);
+    return Error("open " + dir + ": " + opened.refusal,
+                 opened.error == EPERM ? ErrorKind::kPermission : ErrorKind::kIo);
   const Fd dirFd(opened.fd);
   // The user's alone from here on, whatever mode it had: nothing another user puts in it later
   // can be found there.

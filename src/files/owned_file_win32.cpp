@@ -206,7 +206,8 @@ MaybeError WriteOwnedFile(const std::string& dir, const std::string& name, std::
   if (MaybeError err = MakeDirs(dir, 0700)) return err;
   const OpenedDir opened = openOwnDirectory(dir, true, true);
   if (opened.h == INVALID_HANDLE_VALUE) {
-    return Error("open " + dir + ": " + opened.refusal, opened.error == ERROR_ACCESS_DENIED ? kErrPermission : kErrIo);
+    return Error("open " + dir + ": " + opened.refusal,
+                 opened.error == ERROR_ACCESS_DENIED ? ErrorKind::kPermission : ErrorKind::kIo);
   }
   const Handle dirHandle(opened.h);
   // The user's alone from here on, whatever list it had: the protected owner-only list that new
@@ -220,7 +221,7 @@ MaybeError WriteOwnedFile(const std::string& dir, const std::string& name, std::
       const DWORD err = ::SetSecurityInfo(dirHandle.get(), SE_FILE_OBJECT,
                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                           nullptr, list, nullptr);
-      if (err != ERROR_SUCCESS) return Error("chmod " + dir + ": " + SystemErrorText(err), kErrIo);
+      if (err != ERROR_SUCCESS) return Error("chmod " + dir + ": " + SystemErrorText(err), ErrorKind::kIo);
     }
   }
   const std::string target = JoinPath({dir, name});
@@ -230,9 +231,9 @@ MaybeError WriteOwnedFile(const std::string& dir, const std::string& name, std::
   if (file_io_platform::Failure failed =
           file_io_platform::ReplaceThroughTemporary(TemporaryPrefix(target), target, dir, content, 0600)) {
     return Error(std::string(failed.operation) + " " + target + ": " + std::strerror(failed.error),
-                 failed.error == ENOENT   ? kErrNotExist
-                 : failed.error == EACCES ? kErrPermission
-                                          : kErrIo);
+                 failed.error == ENOENT   ? ErrorKind::kNotExist
+                 : failed.error == EACCES ? ErrorKind::kPermission
+                                          : ErrorKind::kIo);
   }
   RemoveLeftoverTemporaries(target);
   return std::nullopt;

@@ -11,7 +11,7 @@ Result<json::SortedJson> ParseLocalDocument(const std::string& path, std::string
   std::string parseError;
   std::optional<json::SortedJson> doc = json::ParseNestedAtMost(text, kMaxLocalDocumentDepth, &parseError);
   if (!doc) {
-    result.error = Error(path + ": " + parseError, kErrJson);
+    result.error = Error(path + ": " + parseError, ErrorKind::kJson);
     return result;
   }
   result.value = std::move(*doc);
@@ -40,7 +40,7 @@ Result<std::string> encode(const J& data) {
   try {
     return {json::Indented(data), std::nullopt};
   } catch (const std::exception& e) {
-    return {std::string(), Error(e.what(), kErrJson)};
+    return {std::string(), Error(e.what(), ErrorKind::kJson)};
   }
 }
 

@@ -10,15 +10,13 @@
 
 namespace qc {
 
-inline constexpr const char* kErrJson = "json";
-
 // The deepest nesting of lists and objects in a local configuration document (the plug-in's
 // settings, the host's and the Cloud Foundry CLI's configuration files). Real ones hold a few
 // levels; a deeper one is refused rather than read and rewritten at great length.
 inline constexpr size_t kMaxLocalDocumentDepth = 64;
 
 // The document of the local configuration file `path` whose content is `text`. Errors, kind
-// kErrJson, read "<path>: <parser text>", e.g. "<path>: the document is nested deeper than 64
+// ErrorKind::kJson, read "<path>: <parser text>", e.g. "<path>: the document is nested deeper than 64
 // levels".
 Result<json::SortedJson> ParseLocalDocument(const std::string& path, std::string_view text);
 
@@ -27,8 +25,8 @@ class Persistor {
   virtual ~Persistor() = default;
   // Reads the file and decodes it into `retVal`. An object in the file sets the members it
   // names and keeps the others; null keeps `retVal` as it is; any other value replaces it.
-  // Read errors come back unchanged (kind kErrNotExist for a missing file), syntax errors
-  // with kind kErrJson; `retVal` is untouched on error.
+  // Read errors come back unchanged (kind ErrorKind::kNotExist for a missing file), syntax errors
+  // with kind ErrorKind::kJson; `retVal` is untouched on error.
   virtual MaybeError Load(json::SortedJson& retVal) = 0;
   // Writes `data` indented by two blanks: records in their field order, maps sorted.
   virtual MaybeError Save(const json::Json& data) = 0;

@@ -294,7 +294,7 @@ std::vector<Result<std::string>> ReadStoredSet(const std::string& dir, const std
     bool missing = false;
     for (size_t i = 0; i < names.size(); ++i) {
       results[i] = readAt(set.get(), names[i], dir + "/" + names[i]);
-      if (results[i].error && results[i].error->kind == kErrNotExist) missing = true;
+      if (results[i].error && results[i].error->kind == ErrorKind::kNotExist) missing = true;
     }
     if (!missing || attempt >= kReadAttempts || !replacedSince(set.get(), dir)) return results;
   }

@@ -25,9 +25,9 @@ namespace qc {
 namespace {
 
 Error systemError(const char* operation, const std::string& path, DWORD err) {
-  const char* kind = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? kErrNotExist
-                     : err == ERROR_ACCESS_DENIED                               ? kErrPermission
-                                                                                : kErrIo;
+  const ErrorKind kind = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ErrorKind::kNotExist
+                         : err == ERROR_ACCESS_DENIED                               ? ErrorKind::kPermission
+                                                                                    : ErrorKind::kIo;
   return Error(Textf("%s %s: %s", {operation, path, SystemErrorText(err)}), kind);
 }
 

@@ -24,7 +24,8 @@ class JsonFilePluginConfig : public PluginConfig {
     Result<json> found = jsonpath::Get(data, path);
     if (!found.error) return found;
     auto cause = std::make_shared<const Error>(*found.error);
-    return {json(), Error(Textf("Failed to get the value of '%s' - %v", {path, cause->message}), "", cause)};
+    return {json(),
+            Error(Textf("Failed to get the value of '%s' - %v", {path, cause->message}), ErrorKind::kNone, cause)};
   }
 
   Result<json> GetWithDefault(const std::string& path, const json& def) {
@@ -117,7 +118,7 @@ class JsonFilePluginConfig : public PluginConfig {
  private:
   static Error setError(const std::string& path, const Error& error) {
     auto cause = std::make_shared<const Error>(error);
-    return Error(Textf("Failed to set the value of '%s' -  %v", {path, cause->message}), "", cause);
+    return Error(Textf("Failed to set the value of '%s' -  %v", {path, cause->message}), ErrorKind::kNone, cause);
   }
 
   // The value at `path` when `convert` accepts its kind; else `def` with the get error or
@@ -145,10 +146,10 @@ class JsonFilePluginConfig : public PluginConfig {
     std::call_once(initOnce, [this] {
       json loaded = json::object();
       MaybeError err = persistor.Load(loaded);
-      if (err && err->kind == kErrNotExist) {
+      if (err && err->kind == ErrorKind::kNotExist) {
         err = persistor.Save(data);
       } else if (!err && !loaded.is_object()) {
-        err = Error(Textf("%s: the settings are not a JSON object", {persistor.filePath()}), kErrJson);
+        err = Error(Textf("%s: the settings are not a JSON object", {persistor.filePath()}), ErrorKind::kJson);
       } else if (!err) {
         data = std::move(loaded);
       }

@@ -14,7 +14,7 @@
 namespace qc {
 
 // A typed getter's error when the value has another kind.
-inline const Error kUnexpectedTypeError{"unexpected type", "unexpected_type"};
+inline const Error kUnexpectedTypeError{"unexpected type", ErrorKind::kUnexpectedType};
 
 // Every operation but IsNotExist loads the file on first use: a missing file is created with
 // "{}"; a file that cannot be read or holds no JSON object throws the command failure with the

@@ -28,13 +28,13 @@ MaybeError checkCall(const ServiceCall& call) {
     return Error(Textf("The request to %q was not sent: the access token and the client certificate are sent over "
                        "https only.",
                        {call.url}),
-                 kRefusedCall);
+                 ErrorKind::kRefusedCall);
   }
   for (const auto& [name, value] : call.headers) {
     if (std::any_of(name.begin(), name.end(), isControl) || std::any_of(value.begin(), value.end(), isControl)) {
       return Error(Textf("The request to %q was not sent: the value of its header %q holds a control character.",
                          {call.url, name}),
-                   kRefusedCall);
+                   ErrorKind::kRefusedCall);
     }
   }
   return std::nullopt;
@@ -72,7 +72,7 @@ MaybeError ServiceClient::datesError(const ClientKeyPair& pair) const {
   if (dates_ == CertificateDates::kNotChecked) return std::nullopt;
   MaybeError dates = CheckCertificateDates(pair.cert.get(), std::time(nullptr));
   if (!dates) return std::nullopt;
-  return Error(dates->message, kCertificateDates);
+  return Error(dates->message, ErrorKind::kCertificateDates);
 }
 
 std::optional<std::string> ServiceClient::storedKey() const {
@@ -131,13 +131,14 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   StoredCredentials stored = LoadStoredCredentials(certDir_);
   if (!stored.pair.ok()) {
     auto cause = std::make_shared<const Error>(*stored.pair.error);
-    return {{}, Error("Error on loading client key pair.", kKeyPairError, cause)};
+    return {{}, Error("Error on loading client key pair.", ErrorKind::kKeyPair, cause)};
   }
   TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
   if (MaybeError dates = datesError(stored.pair.value)) return {{}, dates};
   if (!stored.ca.ok()) {
-    return {{},
-            Error(Textf("Error on loading the service's CA certificate: %v", {stored.ca.error->message}), kCaError)};
+    return {
+        {},
+        Error(Textf("Error on loading the service's CA certificate: %v", {stored.ca.error->message}), ErrorKind::kCa)};
   }
   const std::string key = ClientConnectionKey(stored.pair.value, stored.ca.value);
   HttpRequest request = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));

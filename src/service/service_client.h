@@ -42,11 +42,8 @@ struct ServiceCall {
   BodyStream stream;
 };
 
-// The error kinds of a call that never reached the service.
-inline constexpr const char* kKeyPairError = "key_pair";  // cause: the load error
-inline constexpr const char* kCaError = "ca";
-inline constexpr const char* kRefusedCall = "refused";  // plain HTTP, a bad header, an unusable address
-inline constexpr const char* kCertificateDates = "certificate_dates";
+// A call that never reached the service fails with kind kKeyPair (its cause: the load error),
+// kCa, kRefusedCall or kCertificateDates (support/error.h).
 
 // Whether Send refuses a client certificate outside its validity dates. Only init, which has
 // just been given the set by the service, skips the check: the local clock may lag the

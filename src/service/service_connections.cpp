@@ -33,7 +33,7 @@ Result<HttpResponse> ServiceConnections::Send(HttpRequest request) {
     Result<HttpResponse> held = claimed->Send();
     // The server dropped the connection while the request waited on it; nothing was sent, so
     // the request goes once more over a new connection.
-    if (!held.error || held.error->kind != kStaleConnection) return held;
+    if (!held.error || held.error->kind != ErrorKind::kStaleConnection) return held;
     return SendHttp(request);
   }
   if (claimed) claimed->Close();

@@ -22,7 +22,9 @@ Result<std::string> LookPath(const std::string& name) {
   if (name.find('/') != std::string::npos) {
     int err = process_platform::ExecutableStatus(name);
     if (err == 0) result.value = name;
-    else result.error = Error("exec: " + quoted(name) + ": " + errnoText(err), err == ENOENT ? kErrNotExist : "");
+    else
+      result.error = Error("exec: " + quoted(name) + ": " + errnoText(err),
+                           err == ENOENT ? ErrorKind::kNotExist : ErrorKind::kNone);
     return result;
   }
   const char* path = std::getenv("PATH");
@@ -42,7 +44,7 @@ Result<std::string> LookPath(const std::string& name) {
       return result;
     }
   }
-  result.error = Error("exec: " + quoted(name) + ": executable file not found in $PATH", kErrNotExist);
+  result.error = Error("exec: " + quoted(name) + ": executable file not found in $PATH", ErrorKind::kNotExist);
   return result;
 }
 

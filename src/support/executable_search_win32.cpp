@@ -83,7 +83,8 @@ Result<std::string> LookPath(const std::string& name) {
   if (name.find_first_of(":\\/") != std::string::npos) {
     int err = findExecutable(name, extensions, result.value);
     if (err != 0) {
-      result.error = Error("exec: " + quoted(name) + ": " + std::strerror(err), err == ENOENT ? kErrNotExist : "");
+      result.error = Error("exec: " + quoted(name) + ": " + std::strerror(err),
+                           err == ENOENT ? ErrorKind::kNotExist : ErrorKind::kNone);
     }
     return result;
   }
@@ -97,7 +98,7 @@ Result<std::string> LookPath(const std::string& name) {
     }
   }
   result.value.clear();
-  result.error = Error("exec: " + quoted(name) + ": executable file not found in %PATH%", kErrNotExist);
+  result.error = Error("exec: " + quoted(name) + ": executable file not found in %PATH%", ErrorKind::kNotExist);
   return result;
 }
 

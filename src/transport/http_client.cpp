@@ -302,7 +302,8 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   Result<HttpResponse> result;
   Result<const CurlLibrary*> library = LoadCurlLibrary();
   if (!library.ok()) {
-    result.error = Error(Textf("%s %s: %s", {request.method, request.url, library.error->message}), "transport");
+    result.error =
+        Error(Textf("%s %s: %s", {request.method, request.url, library.error->message}), ErrorKind::kTransport);
     return result;
   }
   const CurlLibrary& curl = *library.value;
@@ -413,7 +414,7 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   }
 
   if (set.failed()) {
-    result.error = Error(Textf("%s %s: %s", {request.method, request.url, *set.failed()}), "unsent");
+    result.error = Error(Textf("%s %s: %s", {request.method, request.url, *set.failed()}), ErrorKind::kUnsent);
     return result;
   }
   const TransferOutcome outcome = PerformPooled(curl, h, request, limits);
@@ -427,9 +428,10 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
     if (outcome.stale) detail = "the server closed the connection before the request was sent";
     if (outcome.notRepeated)
       detail = "the connection closed after the request was sent, before any reply; it is not sent again";
-    result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}), outcome.stale    ? kStaleConnection
-                                                                                    : outcome.unsent ? "unsent"
-                                                                                                     : "transport");
+    const ErrorKind kind = outcome.stale    ? ErrorKind::kStaleConnection
+                           : outcome.unsent ? ErrorKind::kUnsent
+                                            : ErrorKind::kTransport;
+    result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}), kind);
     return result;
   }
   result.value = std::move(collected.response);

@@ -77,12 +77,10 @@ struct HttpResponse {
   std::string body;
 };
 
-// The error kind of an exchange whose held request was not sent because the server had closed
-// its connection meanwhile: sending it anew over a new connection is safe.
-inline constexpr const char* kStaleConnection = "stale_connection";
-
 // Fails (as a value) when the exchange fails, the body exceeds the request's bound or a
-// stream's writer refuses a piece; any HTTP status is a response.
+// stream's writer refuses a piece; any HTTP status is a response. A held request that was not
+// sent because the server had closed its connection meanwhile fails with kStaleConnection:
+// sending it anew over a new connection is safe.
 Result<HttpResponse> SendHttp(const HttpRequest& request);
 // A body of announced length (a Content-Length value) is received into one buffer of that size:
 // growing it step by step would hold the old and the new copy at once, half as much again as

@@ -17,7 +17,7 @@ std::string lastDlError(const std::string& fallback) {
 Result<SharedLibraryHandle> OpenSharedLibrary(const std::string& name) {
   Result<SharedLibraryHandle> result;
   result.value = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (!result.value) result.error = Error("cannot load " + name + ": " + lastDlError("not found"), "load");
+  if (!result.value) result.error = Error("cannot load " + name + ": " + lastDlError("not found"), ErrorKind::kLoad);
   return result;
 }
 
@@ -25,7 +25,8 @@ Result<void*> FindSharedSymbol(SharedLibraryHandle library, const std::string& s
   Result<void*> result;
   dlerror();
   result.value = dlsym(library, symbol.c_str());
-  if (!result.value) result.error = Error("cannot find " + symbol + ": " + lastDlError("no such symbol"), "load");
+  if (!result.value)
+    result.error = Error("cannot find " + symbol + ": " + lastDlError("no such symbol"), ErrorKind::kLoad);
   return result;
 }
 

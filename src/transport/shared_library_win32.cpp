@@ -54,7 +54,7 @@ Result<SharedLibraryHandle> OpenSharedLibrary(const std::string& name) {
       return result;
     }
   }
-  result.error = Error("cannot load " + name + ": not linked into this program", "load");
+  result.error = Error("cannot load " + name + ": not linked into this program", ErrorKind::kLoad);
   return result;
 }
 
@@ -67,7 +67,7 @@ Result<void*> FindSharedSymbol(SharedLibraryHandle library, const std::string& s
       return result;
     }
   }
-  result.error = Error("cannot find " + symbol + ": no such symbol", "load");
+  result.error = Error("cannot find " + symbol + ": no such symbol", ErrorKind::kLoad);
   return result;
 }
 

@@ -100,10 +100,10 @@ TEST(AgentFrames, PayloadsComeBackAsTheyWentAndCutOnesAreRefused) {
   EXPECT_EQ(headBack->statusLine, head.statusLine);
   EXPECT_EQ(headBack->headers, head.headers);
 
-  std::optional<Error> error = ParseErrorPayload(ErrorPayload(Error("GET u: stalled", "transport")));
+  std::optional<Error> error = ParseErrorPayload(ErrorPayload(Error("GET u: stalled", ErrorKind::kTransport)));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "GET u: stalled");
-  EXPECT_EQ(error->kind, "transport");
+  EXPECT_EQ(error->kind, ErrorKind::kTransport);
 
   const std::string frame = FrameText('B', "piece");
   ASSERT_EQ(frame.size(), 10u);

@@ -57,7 +57,7 @@ TEST(HostValuesOf, KeepAnUnusableServiceAddressWithTheReason) {
   EXPECT_EQ(host->service, "https://127.0.0.1:8443/v2");
   EXPECT_EQ(host->token, "abc");
   ASSERT_TRUE(host->serviceRefusal);
-  EXPECT_EQ(host->serviceRefusal->kind, kRefusedCall);
+  EXPECT_EQ(host->serviceRefusal->kind, ErrorKind::kRefusedCall);
   EXPECT_EQ(host->serviceRefusal->message,
             "The Target \"https://127.0.0.1:8443/v2\" cannot be used: the service address "
             "\"https://127.0.0.1:8443/v2\" derived from it must name a host alone, without a port or a path.");

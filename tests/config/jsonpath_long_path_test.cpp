@@ -20,7 +20,8 @@ TEST(JsonPathLongSegment, ReadsWritesAndRefusesLikeAShortOne) {
   EXPECT_EQ(tree[key]["inner"], 2);
 
   struct Case {
-    std::string path, kind;
+    std::string path;
+    ErrorKind kind;
   };
   const Case cases[] = {
       {key + "x", PathNotFoundErr.kind},

@@ -86,7 +86,7 @@ TEST(FileSetTest, MissingFilesAndDirectoriesAreReportedAsSuch) {
   ScratchDir dir;
   Result<std::string> missing = ReadWholeFile(dir / "none.json");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error->kind, kErrNotExist);
+  EXPECT_EQ(missing.error->kind, ErrorKind::kNotExist);
   EXPECT_EQ(CheckPathPresence(dir / "none.json").kind, PathPresence::Missing);
   MaybeError failed = ReplaceFiles({{dir / "no-dir\\ca.pem", "x"}});
   ASSERT_TRUE(failed);

@@ -55,7 +55,7 @@ TEST(DiskPersistor, LoadMergesObjectsAndReportsMissingAndBrokenFiles) {
   json::SortedJson value = {{"keep", 1}};
   MaybeError err = missing.Load(value);
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->kind, kErrNotExist);
+  EXPECT_EQ(err->kind, ErrorKind::kNotExist);
   EXPECT_NE(err->message.find("none.json"), std::string::npos);
   EXPECT_EQ(value, (json::SortedJson{{"keep", 1}}));
 
@@ -76,14 +76,14 @@ TEST(DiskPersistor, LoadMergesObjectsAndReportsMissingAndBrokenFiles) {
   value = json::SortedJson::object();
   err = DiskPersistor(tmp / "bad.json").Load(value);
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->kind, kErrJson);
+  EXPECT_EQ(err->kind, ErrorKind::kJson);
   EXPECT_EQ(value, json::SortedJson::object());
 
   // A directory in place of the file is a read error, not "does not exist".
   std::filesystem::create_directory(tmp / "dir.json");
   err = DiskPersistor(tmp / "dir.json").Load(value);
   ASSERT_TRUE(err);
-  EXPECT_NE(err->kind, kErrNotExist);
+  EXPECT_NE(err->kind, ErrorKind::kNotExist);
 }
 
 TEST(DiskPersistor, FailedWriteLeavesThePreviousFileIntactAndNoTemporaryFile) {
@@ -151,7 +151,7 @@ TEST(DiskPersistor, LoadRefusesDocumentsNestedBeyondTheLimit) {
     MaybeError err = p.Load(loaded);
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->message, file + ": the document is nested deeper than 64 levels");
-    EXPECT_EQ(err->kind, kErrJson);
+    EXPECT_EQ(err->kind, ErrorKind::kJson);
     EXPECT_EQ(loaded, (json::SortedJson{{"kept", true}}));
   }
 }

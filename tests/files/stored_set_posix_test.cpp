@@ -124,7 +124,7 @@ TEST(StoredSet, ReadsNameTheMissingFile) {
   std::vector<Result<std::string>> none = ReadStoredSet(home.path() + "/none", {"cert.pem"});
   ASSERT_FALSE(none[0].ok());
   EXPECT_EQ(none[0].error->message, "open " + home.path() + "/none/cert.pem: No such file or directory");
-  EXPECT_EQ(none[0].error->kind, kErrNotExist);
+  EXPECT_EQ(none[0].error->kind, ErrorKind::kNotExist);
 }
 
 // Readers at work while sets are replaced over and over: every read gives the files of one set,

@@ -82,7 +82,7 @@ TEST(StoredSet, RefusalsKeepTheStoredSet) {
 
   std::vector<Result<std::string>> none = ReadStoredSet(tmp.path() + "\\none", {"cert.pem"});
   ASSERT_FALSE(none[0].ok());
-  EXPECT_EQ(none[0].error->kind, kErrNotExist);
+  EXPECT_EQ(none[0].error->kind, ErrorKind::kNotExist);
 }
 
 // A reader and a writer at once: every read gives the three files of one set.

@@ -220,7 +220,7 @@ TEST(ServiceClientTest, StoredSetChangedWithinARunIsCheckedAgain) {
   TempHome::write(set.dir + "/key.pem", pki().other.keyPem);  // no longer the certificate's key
   Result<HttpResponse> sent = client.Send(get(server.url("/v3/b")));
   ASSERT_FALSE(sent.ok());
-  EXPECT_EQ(sent.error->kind, kKeyPairError);
+  EXPECT_EQ(sent.error->kind, ErrorKind::kKeyPair);
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -229,14 +229,14 @@ TEST(ServiceClientTest, UnusableStoredSetSendsNothing) {
     const char* what;
     const char* file;
     std::string content;  // "<none>": removed
-    const char* kind;
+    ErrorKind kind;
     const char* failure;
   } cases[] = {
-      {"key missing", "/key.pem", "<none>", kKeyPairError, "Error on loading client key pair."},
-      {"certificate missing", "/cert.pem", "<none>", kKeyPairError, "Error on loading client key pair."},
-      {"key of another pair", "/key.pem", pki().other.keyPem, kKeyPairError, "Error on loading client key pair."},
-      {"CA missing", "/ca.pem", "<none>", kCaError, "Error on loading the service's CA certificate: open "},
-      {"CA not PEM", "/ca.pem", "not a certificate", kCaError, "Error on loading the service's CA certificate: "},
+      {"key missing", "/key.pem", "<none>", ErrorKind::kKeyPair, "Error on loading client key pair."},
+      {"certificate missing", "/cert.pem", "<none>", ErrorKind::kKeyPair, "Error on loading client key pair."},
+      {"key of another pair", "/key.pem", pki().other.keyPem, ErrorKind::kKeyPair, "Error on loading client key pair."},
+      {"CA missing", "/ca.pem", "<none>", ErrorKind::kCa, "Error on loading the service's CA certificate: open "},
+      {"CA not PEM", "/ca.pem", "not a certificate", ErrorKind::kCa, "Error on loading the service's CA certificate: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,7 +250,7 @@ TEST(ServiceClientTest, UnusableStoredSetSendsNothing) {
     EXPECT_EQ(sent.error->kind, c.kind);
     EXPECT_THAT(sent.error->message, HasSubstr(c.failure));
     // The key pair's own load error travels with it, for the commands that show it.
-    if (sent.error->kind == kKeyPairError) {
+    if (sent.error->kind == ErrorKind::kKeyPair) {
       ASSERT_TRUE(sent.error->cause);
       EXPECT_FALSE(sent.error->cause->message.empty());
     }
@@ -318,7 +318,7 @@ TEST(ServiceClientTest, StoredCertificateOutsideItsDatesSendsNothing) {
       client.OpenAhead({call});
       Result<HttpResponse> sent = client.Send(call);
       ASSERT_FALSE(sent.ok());
-      EXPECT_EQ(sent.error->kind, kCertificateDates);
+      EXPECT_EQ(sent.error->kind, ErrorKind::kCertificateDates);
       EXPECT_THAT(sent.error->message, HasSubstr(c.failure));
     }
     EXPECT_EQ(server.connections(), 0);
@@ -368,7 +368,7 @@ TEST(ServiceClientTest, PlainHttpAndControlCharactersInHeadersSendNothing) {
       Result<HttpResponse> sent =
           trustedRoots ? traced.client.SendWithTrustedRoots(c.call) : traced.client.Send(c.call);
       ASSERT_FALSE(sent.ok());
-      EXPECT_EQ(sent.error->kind, kRefusedCall);
+      EXPECT_EQ(sent.error->kind, ErrorKind::kRefusedCall);
       EXPECT_EQ(sent.error->message, c.message);
       // The header value itself (perhaps the token) is never shown.
       EXPECT_THAT(sent.error->message, Not(HasSubstr("X-Injected")));
@@ -383,7 +383,7 @@ TEST(ServiceClientTest, PlainHttpAndControlCharactersInHeadersSendNothing) {
 TEST(ServiceClientTest, RefusingClientSendsNothing) {
   StoredSet set;
   auto trace = NewFileLogger(set.home.path() + "/trace.log");
-  ServiceClient client("", *trace, nullptr, Error("the address cannot be used", kRefusedCall));
+  ServiceClient client("", *trace, nullptr, Error("the address cannot be used", ErrorKind::kRefusedCall));
   TlsTestServer server(pki().server, kOk, pki().ca.certPem());
   for (bool trustedRoots : {false, true}) {
     Result<HttpResponse> sent =

@@ -197,7 +197,7 @@ TEST(HttpClientTest, HeldRequestIsSentOnlyWhenItsGateOpens) {
       EXPECT_EQ(server.requests().size(), 1u);
     } else {
       ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error->kind, "unsent");
+      EXPECT_EQ(result.error->kind, ErrorKind::kUnsent);
       EXPECT_TRUE(server.requests().empty());
     }
   }
@@ -212,7 +212,7 @@ TEST(HttpClientTest, HeldRequestIsNotSentOverAConnectionTheServerDropped) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the server has closed it by now
   const Result<HttpResponse> result = held.Finish(true);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error->kind, kStaleConnection) << result.error->message;
+  EXPECT_EQ(result.error->kind, ErrorKind::kStaleConnection) << result.error->message;
   EXPECT_TRUE(server.requests().empty());
 }
 
