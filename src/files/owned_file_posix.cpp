@@ -17,31 +17,12 @@
 #include "files/path_join.h"
 #include "files/temporary_files.h"
 #include "support/interruptions.h"
+#include "support/unique_descriptor.h"
 
 namespace qc {
 namespace {
 
 // A descriptor, closed when it goes.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 bool writableByOthers(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 // Why the file with status `st` does not count, or nothing when it does.
@@ -73,7 +54,7 @@ OpenedDir openOwnDirectory(const std::string& dir, bool mayBeOpen) {
     if (err == ENOTDIR) return {-1, "not a directory", err};
     return {-1, std::strerror(err), err};
   }
-  Fd opened(fd);
+  UniqueDescriptor opened(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {-1, std::strerror(errno), errno};
   if (st.st_uid != ::geteuid()) return {-1, "not yours", EPERM};
@@ -117,15 +98,16 @@ OwnedFileRead ReadOwnedFile(const std::string& dir, const std::string& name, std
     if (opened.error == ENOENT) return {};
     return {std::nullopt, "directory " + dir + ": " + opened.refusal};
   }
-  const Fd dirFd(opened.fd);
+  const UniqueDescriptor dirFd(opened.fd);
   struct stat before {};
   if (::fstatat(dirFd.get(), name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return {};
     return {std::nullopt, std::strerror(errno)};
   }
   if (const char* refusal = fileRefusal(before)) return {std::nullopt, refusal};
-  const Fd fd(::openat(dirFd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.ok()) {
+  const UniqueDescriptor fd(
+      ::openat(dirFd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) {
     if (errno == ENOENT) return {};
     return {std::nullopt, errno == ELOOP ? "a link" : std::strerror(errno)};
   }
@@ -146,7 +128,7 @@ MaybeError WriteOwnedFile(const std::string& dir, const std::string& name, std::
   if (opened.fd < 0)
     return Error("open " + dir + ": " + opened.refusal,
                  opened.error == EPERM ? ErrorKind::kPermission : ErrorKind::kIo);
-  const Fd dirFd(opened.fd);
+  const UniqueDescriptor dirFd(opened.fd);
   // The user's alone from here on, whatever mode it had: nothing another user puts in it later
   // can be found there.
   if (::fchmod(dirFd.get(), 0700) != 0) return FileOperationError("chmod", dir, errno);
@@ -164,7 +146,7 @@ MaybeError WriteOwnedFile(const std::string& dir, const std::string& name, std::
     if (fd < 0 && errno != EEXIST) return FileOperationError("open", target, errno);
   }
   if (fd < 0) return FileOperationError("open", target, EEXIST);
-  Fd file(fd);
+  UniqueDescriptor file(fd);
   const auto fail = [&](const char* op) {
     const int err = errno;
     ::unlinkat(dirFd.get(), tmp.c_str(), 0);

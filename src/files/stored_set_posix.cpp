@@ -30,6 +30,7 @@
 
 #include "files/file_io.h"
 #include "support/interruptions.h"
+#include "support/unique_descriptor.h"
 
 namespace qc {
 namespace {
@@ -42,21 +43,6 @@ constexpr size_t kTokenLength = 6;  // as mkdtemp's "XXXXXX"
 constexpr int kReadAttempts = 4;
 
 // A descriptor, closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 // `dir` split into the directory that holds it and its own name.
 struct Place {
   std::string parent, name;
@@ -154,14 +140,15 @@ MaybeError writeAll(int fd, const std::string& content, const std::string& path)
 // Writes every file into the new, still unlinked directory `setName` and flushes them all.
 MaybeError fillSet(int parentFd, const std::string& setName, const std::string& dir,
                    const std::vector<StoredFile>& files) {
-  Descriptor set(::openat(parentFd, setName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!set.ok()) return FileOperationError("open", dir, errno);
+  UniqueDescriptor set(::openat(parentFd, setName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!set.valid()) return FileOperationError("open", dir, errno);
   // The owner's alone, whatever the file-creation mask left of mkdtemp's 0700.
   if (::fchmod(set.get(), 0700) != 0) return FileOperationError("chmod", dir, errno);
   for (const StoredFile& file : files) {
     const std::string path = dir + "/" + file.name;
-    Descriptor fd(::openat(set.get(), file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.ok()) return FileOperationError("open", path, errno);
+    UniqueDescriptor fd(
+        ::openat(set.get(), file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid()) return FileOperationError("open", path, errno);
     if (::fchmod(fd.get(), static_cast<mode_t>(file.mode)) != 0) return FileOperationError("chmod", path, errno);
     if (MaybeError err = writeAll(fd.get(), file.content, path)) return err;
     if (::fsync(fd.get()) != 0) return FileOperationError("sync", path, errno);
@@ -224,8 +211,8 @@ bool replacedSince(int pinned, const std::string& dir) {
 
 Result<std::string> readAt(int dirFd, const std::string& name, const std::string& path) {
   Result<std::string> result;
-  Descriptor fd(::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.ok()) {
+  UniqueDescriptor fd(::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
     result.error = FileOperationError("open", path, errno);
     return result;
   }
@@ -254,8 +241,8 @@ MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile
   if (::lstat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
     return FileOperationError("replace", dir, ENOTDIR);
   }
-  Descriptor parent(::open(place.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent.ok()) return FileOperationError("open", place.parent, errno);
+  UniqueDescriptor parent(::open(place.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return FileOperationError("open", place.parent, errno);
   DirectoryLock lock(parent.get());
   const InterruptionsDeferred deferred;
 
@@ -284,8 +271,8 @@ MaybeError ReplaceStoredSet(const std::string& dir, const std::vector<StoredFile
 std::vector<Result<std::string>> ReadStoredSet(const std::string& dir, const std::vector<std::string>& names) {
   std::vector<Result<std::string>> results(names.size());
   for (int attempt = 1;; ++attempt) {
-    Descriptor set(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!set.ok()) {
+    UniqueDescriptor set(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!set.valid()) {
       const int err = errno;
       for (size_t i = 0; i < names.size(); ++i)
         results[i] = {"", FileOperationError("open", dir + "/" + names[i], err)};

@@ -2,6 +2,7 @@
 // or ours, and it gets no other descriptor of ours. No shell is involved: the arguments reach
 // the program exactly as given.
 #include "support/process_platform.h"
+#include "support/unique_descriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,26 +27,8 @@ namespace {
 std::string errnoText(int err) { return std::system_category().message(err); }
 
 // An owned file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read, write;
+  UniqueDescriptor read, write;
   // Both ends close on exec; the child gets its end through dup2, which clears that flag.
   int open() {
     int fds[2];
@@ -149,8 +132,8 @@ bool passed(const std::optional<Clock::time_point>& deadline) { return deadline 
 // Feeds `input` to `in` and collects `out` until both are done, whichever the child serves
 // first, or until `deadline` passes. Stops reading once more than `limit` bytes (0: no limit)
 // arrived; returns whether it did.
-bool exchange(Fd& in, const std::string& input, Fd& out, std::string& collected, size_t limit,
-              const std::optional<Clock::time_point>& deadline) {
+bool exchange(UniqueDescriptor& in, const std::string& input, UniqueDescriptor& out, std::string& collected,
+              size_t limit, const std::optional<Clock::time_point>& deadline) {
   SigpipeGuard guard;
   size_t written = 0;
   if (in.valid()) {

@@ -1,4 +1,5 @@
-// Files that records are appended to, as descriptors WriteFd (terminal/console.h) writes to.
+// Files that records are appended to, as descriptors WriteFd (terminal/console.h) writes to;
+// they are closed with CloseDescriptor (support/unique_descriptor.h).
 // One implementation per platform (file_append_posix.cpp and file_append_win32.cpp).
 #pragma once
 
@@ -13,8 +14,5 @@ int StandardErrorDescriptor();
 // file-creation mask) and never truncating it; child processes do not inherit it.
 // The descriptor, or -1 with the system's error number in `error`.
 int OpenForAppend(const std::string& path, int& error);
-
-// Closes a descriptor: 0, or the system's error number.
-int CloseDescriptor(int fd);
 
 }  // namespace qc

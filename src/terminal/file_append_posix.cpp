@@ -15,6 +15,4 @@ int OpenForAppend(const std::string& path, int& error) {
   return fd;
 }
 
-int CloseDescriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
-
 }  // namespace qc

@@ -32,6 +32,4 @@ int OpenForAppend(const std::string& path, int& error) {
   return fd;
 }
 
-int CloseDescriptor(int fd) { return ::_close(fd) == 0 ? 0 : errno; }
-
 }  // namespace qc

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "support/unique_descriptor.h"
 #include "terminal/console.h"
 #include "terminal/file_append.h"
 
