@@ -271,6 +271,100 @@ bool hasHeader(const HttpRequest& request, std::string_view canonicalName) {
   return false;
 }
 
+// Method and body. Every method but GET and HEAD carries its (possibly empty) body with a
+// Content-Length.
+void setMethod(OptionSetter& set, const HttpRequest& request) {
+  if (request.method == "GET" && request.body.empty()) {
+    set(CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    set(CURLOPT_POSTFIELDS, request.body.data());
+  }
+}
+
+// The request's headers as libcurl's list, with libcurl's own form content type and "Expect"
+// switched off.
+std::unique_ptr<curl_slist, ListDeleter> headerList(const CurlLibrary& curl, OptionSetter& set,
+                                                    const HttpRequest& request) {
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" is libcurl's way of sending a header with an empty value.
+    std::string line = CanonicalHeaderName(name) + (value.empty() ? ";" : ": " + value);
+    list = curl.slist_append(list, line.c_str());
+    if (!list) set.Fail("out of memory");
+  }
+  if (!hasHeader(request, "Content-Type")) list = curl.slist_append(list, "Content-Type:");
+  list = curl.slist_append(list, "Expect:");
+  return std::unique_ptr<curl_slist, ListDeleter>(list, ListDeleter{&curl});
+}
+
+// Who the server must be and who this client is: server verification is always on, against the
+// caller's decoded CA, the given CA alone or the trusted roots; the client identity goes with it
+// when there is one. Blobs are copied by libcurl as they are set.
+void setTrust(const CurlLibrary& curl, CURL* h, OptionSetter& set, const HttpRequest& request) {
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // The caller's decoded identity and CA, when it has them and libcurl takes the hook.
+  // (A TLS library other than OpenSSL refuses the hook: a refusal here is not a failure.)
+  const bool decodedIdentity = request.setUpTls &&
+                               curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onTlsContext) == CURLE_OK &&
+                               curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, &request.setUpTls) == CURLE_OK;
+  curl_blob caBlob{};
+  if (decodedIdentity) {
+    set(CURLOPT_CAINFO, nullptr);
+    set(CURLOPT_CAPATH, nullptr);
+  } else if (!request.caPem.empty()) {
+    caBlob.data = const_cast<char*>(request.caPem.data());
+    caBlob.len = request.caPem.size();
+    caBlob.flags = CURL_BLOB_COPY;
+    set(CURLOPT_CAINFO_BLOB, &caBlob);
+    // Without this the built-in CA directory would be trusted beside the given CA.
+    set(CURLOPT_CAPATH, nullptr);
+  } else {
+    // libcurl does not read these itself; honour them as the platform's tools do.
+    std::string file = EnvironmentValue("SSL_CERT_FILE"), dir = EnvironmentValue("SSL_CERT_DIR");
+    if (!file.empty()) set(CURLOPT_CAINFO, file.c_str());
+    if (!dir.empty()) set(CURLOPT_CAPATH, dir.c_str());
+    if (!file.empty() && dir.empty()) set(CURLOPT_CAPATH, nullptr);
+    if (file.empty() && !dir.empty()) set(CURLOPT_CAINFO, nullptr);
+    // A file or directory named in the environment replaces the system's roots, as it does
+    // for OpenSSL's own default locations; the platform's store is asked only without one.
+    // (Where libcurl imports a platform store it would otherwise skip the named file.)
+    const long options = file.empty() && dir.empty() ? SystemRootsSslOptions() : 0;
+    if (options != 0) set(CURLOPT_SSL_OPTIONS, options);
+  }
+
+  curl_blob certBlob{}, keyBlob{};
+  if (!decodedIdentity && !request.clientCertPem.empty()) {
+    certBlob = {const_cast<char*>(request.clientCertPem.data()), request.clientCertPem.size(), CURL_BLOB_COPY};
+    keyBlob = {const_cast<char*>(request.clientKeyPem.data()), request.clientKeyPem.size(), CURL_BLOB_COPY};
+    set(CURLOPT_SSLCERTTYPE, "PEM");
+    set(CURLOPT_SSLCERT_BLOB, &certBlob);
+    set(CURLOPT_SSLKEYTYPE, "PEM");
+    set(CURLOPT_SSLKEY_BLOB, &keyBlob);
+  }
+}
+
+// The error of a transfer that failed, naming the request and what went wrong.
+Error transferError(const CurlLibrary& curl, const HttpRequest& request, const TransferOutcome& outcome,
+                    const Collected& collected, const char* errorText) {
+  std::string detail = !outcome.timedOut.empty() ? outcome.timedOut
+                       : errorText[0]            ? std::string(errorText)
+                                                 : std::string(curl.easy_strerror(outcome.code));
+  if (collected.tooLarge) detail = ReplyTooLargeDetail(request.bodyLimit);
+  if (collected.unwritten) detail = "the reply could not be written out";
+  if (outcome.stale) detail = "the server closed the connection before the request was sent";
+  if (outcome.notRepeated)
+    detail = "the connection closed after the request was sent, before any reply; it is not sent again";
+  const ErrorKind kind = outcome.stale    ? ErrorKind::kStaleConnection
+                         : outcome.unsent ? ErrorKind::kUnsent
+                                          : ErrorKind::kTransport;
+  return Error(Textf("%s %s: %s", {request.method, request.url, detail}), kind);
+}
+
 // Runs the prepared transfer in a holder of the request's pool (given back afterwards with
 // its connection), or in a holder of its own that closes with the exchange.
 TransferOutcome PerformPooled(const CurlLibrary& curl, CURL* h, const HttpRequest& request, const TimeLimits& limits) {
@@ -340,73 +434,10 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   set(CURLOPT_TIMEOUT, 0L);
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>((limits.connect + limits.handshake).count()));
 
-  // Method and body. Every method but GET and HEAD carries its (possibly empty) body with a
-  // Content-Length, and libcurl's own form content type and "Expect" are switched off.
-  if (request.method == "GET" && request.body.empty()) {
-    set(CURLOPT_HTTPGET, 1L);
-  } else if (request.method == "HEAD") {
-    set(CURLOPT_NOBODY, 1L);
-  } else {
-    set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    set(CURLOPT_POSTFIELDS, request.body.data());
-  }
-
-  curl_slist* list = nullptr;
-  for (const auto& [name, value] : request.headers) {
-    // "Name;" is libcurl's way of sending a header with an empty value.
-    std::string line = CanonicalHeaderName(name) + (value.empty() ? ";" : ": " + value);
-    list = curl.slist_append(list, line.c_str());
-    if (!list) set.Fail("out of memory");
-  }
-  if (!hasHeader(request, "Content-Type")) list = curl.slist_append(list, "Content-Type:");
-  list = curl.slist_append(list, "Expect:");
-  std::unique_ptr<curl_slist, ListDeleter> headerList(list, ListDeleter{&curl});
-  set(CURLOPT_HTTPHEADER, headerList.get());
-
-  // Server verification is always on: against the given CA alone, or the trusted roots.
-  set(CURLOPT_SSL_VERIFYPEER, 1L);
-  set(CURLOPT_SSL_VERIFYHOST, 2L);
-  // The caller's decoded identity and CA, when it has them and libcurl takes the hook.
-  // (A TLS library other than OpenSSL refuses the hook: a refusal here is not a failure.)
-  const bool decodedIdentity = request.setUpTls &&
-                               curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onTlsContext) == CURLE_OK &&
-                               curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA, &request.setUpTls) == CURLE_OK;
-  curl_blob caBlob{};
-  if (decodedIdentity) {
-    set(CURLOPT_CAINFO, nullptr);
-    set(CURLOPT_CAPATH, nullptr);
-  } else if (!request.caPem.empty()) {
-    caBlob.data = const_cast<char*>(request.caPem.data());
-    caBlob.len = request.caPem.size();
-    caBlob.flags = CURL_BLOB_COPY;
-    set(CURLOPT_CAINFO_BLOB, &caBlob);
-    // Without this the built-in CA directory would be trusted beside the given CA.
-    set(CURLOPT_CAPATH, nullptr);
-  } else {
-    // libcurl does not read these itself; honour them as the platform's tools do.
-    std::string file = EnvironmentValue("SSL_CERT_FILE"), dir = EnvironmentValue("SSL_CERT_DIR");
-    if (!file.empty()) set(CURLOPT_CAINFO, file.c_str());
-    if (!dir.empty()) set(CURLOPT_CAPATH, dir.c_str());
-    if (!file.empty() && dir.empty()) set(CURLOPT_CAPATH, nullptr);
-    if (file.empty() && !dir.empty()) set(CURLOPT_CAINFO, nullptr);
-    // A file or directory named in the environment replaces the system's roots, as it does
-    // for OpenSSL's own default locations; the platform's store is asked only without one.
-    // (Where libcurl imports a platform store it would otherwise skip the named file.)
-    const long options = file.empty() && dir.empty() ? SystemRootsSslOptions() : 0;
-    if (options != 0) set(CURLOPT_SSL_OPTIONS, options);
-  }
-
-  curl_blob certBlob{}, keyBlob{};
-  if (!decodedIdentity && !request.clientCertPem.empty()) {
-    certBlob = {const_cast<char*>(request.clientCertPem.data()), request.clientCertPem.size(), CURL_BLOB_COPY};
-    keyBlob = {const_cast<char*>(request.clientKeyPem.data()), request.clientKeyPem.size(), CURL_BLOB_COPY};
-    set(CURLOPT_SSLCERTTYPE, "PEM");
-    set(CURLOPT_SSLCERT_BLOB, &certBlob);
-    set(CURLOPT_SSLKEYTYPE, "PEM");
-    set(CURLOPT_SSLKEY_BLOB, &keyBlob);
-  }
-
+  setMethod(set, request);
+  const std::unique_ptr<curl_slist, ListDeleter> headers = headerList(curl, set, request);
+  set(CURLOPT_HTTPHEADER, headers.get());
+  setTrust(curl, h, set, request);
   if (!request.useEnvProxy) {
     // libcurl would otherwise take http_proxy/https_proxy from the environment.
     set(CURLOPT_PROXY, "");
@@ -420,18 +451,7 @@ Result<HttpResponse> SendHttp(const HttpRequest& request) {
   const TransferOutcome outcome = PerformPooled(curl, h, request, limits);
   if (outcome.abandoned) (void)easy.release();  // kept with its holder, never cleaned up
   if (outcome.code != CURLE_OK) {
-    std::string detail = !outcome.timedOut.empty() ? outcome.timedOut
-                         : errorText[0]            ? std::string(errorText)
-                                                   : std::string(curl.easy_strerror(outcome.code));
-    if (collected.tooLarge) detail = ReplyTooLargeDetail(request.bodyLimit);
-    if (collected.unwritten) detail = "the reply could not be written out";
-    if (outcome.stale) detail = "the server closed the connection before the request was sent";
-    if (outcome.notRepeated)
-      detail = "the connection closed after the request was sent, before any reply; it is not sent again";
-    const ErrorKind kind = outcome.stale    ? ErrorKind::kStaleConnection
-                           : outcome.unsent ? ErrorKind::kUnsent
-                                            : ErrorKind::kTransport;
-    result.error = Error(Textf("%s %s: %s", {request.method, request.url, detail}), kind);
+    result.error = transferError(curl, request, outcome, collected, errorText);
     return result;
   }
   result.value = std::move(collected.response);
