@@ -110,27 +110,21 @@ void info(CommandContext& ctx) {
   if (ctx.trace.Records()) tellNewestBuild(ctx);
 
   Handoff<Result<std::string>> versionPoint, namespacePoint, ipPoint;
-  Handoff<Result<std::vector<std::string>>> usagePoint;
+  Handoff<Result<std::vector<InfoValue>>> usagePoint;
   {
     TaskGroup tasks;  // declared after the points: closed and joined before they go
     const CommandContext& shared = ctx;
     tasks.Start(versionPoint, [&] { return fetch(shared, kVersionPath, VersionText); });
     tasks.Start(namespacePoint, [&] { return fetch(shared, kNamespacePath, NamespaceText); });
-    tasks.Start(usagePoint, [&] { return fetch(shared, kUsagePath, UsageValues); });
+    tasks.Start(usagePoint, [&] { return fetch(shared, kUsagePath, UsageLines); });
     tasks.Start(ipPoint, [&] { return fetch(shared, kAddressesPath, BoundAddressCount); });
 
     tellNewestBuild(ctx);
     printLocalLines(ctx, *regHost);
-    const std::vector<std::string> usage = take(usagePoint);
+    const std::vector<InfoValue> usage = take(usagePoint);
     PrintInfoLine(ctx.ui, "Vanto API Version", ServiceText(take(versionPoint)));
     PrintInfoLine(ctx.ui, "namespace", ServiceText(take(namespacePoint)));
-    static const char* const kUsageTitles[] = {
-        "Containers limit", "Containers usage", "Containers running", "CPU limit (cores)",      "CPU usage (cores)",
-        "Memory limit(MB)", "Memory usage(MB)", "Floating IPs limit", "Floating IPs allocated",
-    };
-    for (size_t i = 0; i < std::size(kUsageTitles) && i < usage.size(); ++i) {
-      PrintInfoLine(ctx.ui, kUsageTitles[i], usage[i]);
-    }
+    for (const InfoValue& line : usage) PrintInfoLine(ctx.ui, line.title, line.value);
     PrintInfoLine(ctx.ui, "Public IPs bound", take(ipPoint));
   }
   printMessages(ctx);

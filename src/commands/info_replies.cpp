@@ -8,17 +8,36 @@ namespace qc {
 
 std::string QuotaText(int64_t num) { return num < 0 ? "Unlimited" : std::to_string(num); }
 
-std::vector<std::string> UsageValues(const std::string& body) {
+namespace {
+
+// Each usage line: its title and where its number is read, in the reply's "Limits" or "Usage".
+struct UsageField {
+  const char* title;
+  bool limit;
+  const char* key;
+};
+constexpr UsageField kUsageFields[] = {
+    {"Containers limit", true, "containers"},
+    {"Containers usage", false, "containers"},
+    {"Containers running", false, "running"},
+    {"CPU limit (cores)", true, "vcpu"},
+    {"CPU usage (cores)", false, "vcpu"},
+    {"Memory limit(MB)", true, "memory_MB"},
+    {"Memory usage(MB)", false, "memory_MB"},
+    {"Floating IPs limit", true, "floating_ips"},
+    {"Floating IPs allocated", false, "floating_ips"},
+};
+
+}  // namespace
+
+std::vector<InfoValue> UsageLines(const std::string& body) {
   json::SortedJson doc = json::ParseObject(body).value_or(json::SortedJson::object());
   const json::SortedJson limits = json::GetObject(doc, "Limits");
   const json::SortedJson usage = json::GetObject(doc, "Usage");
-  return {
-      QuotaText(json::GetInt(limits, "containers")),  QuotaText(json::GetInt(usage, "containers")),
-      QuotaText(json::GetInt(usage, "running")),      QuotaText(json::GetInt(limits, "vcpu")),
-      QuotaText(json::GetInt(usage, "vcpu")),         QuotaText(json::GetInt(limits, "memory_MB")),
-      QuotaText(json::GetInt(usage, "memory_MB")),    QuotaText(json::GetInt(limits, "floating_ips")),
-      QuotaText(json::GetInt(usage, "floating_ips")),
-  };
+  std::vector<InfoValue> lines;
+  for (const UsageField& field : kUsageFields)
+    lines.push_back({field.title, QuotaText(json::GetInt(field.limit ? limits : usage, field.key))});
+  return lines;
 }
 
 std::string VersionText(const std::string& body) {

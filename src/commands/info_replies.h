@@ -11,9 +11,15 @@ namespace qc {
 // "Unlimited" for a negative quota, else the number in decimal.
 std::string QuotaText(int64_t num);
 
-// The nine usage values in the order info prints them: containers limit, usage and running,
-// CPU limit and usage, memory limit and usage, floating IPs limit and allocated.
-std::vector<std::string> UsageValues(const std::string& body);
+// One line of the info block: its title and its value.
+struct InfoValue {
+  std::string title, value;
+  bool operator==(const InfoValue&) const = default;
+};
+
+// The nine usage lines in the order info prints them: containers limit, usage and running, CPU
+// limit and usage, memory limit and usage, floating IPs limit and allocated.
+std::vector<InfoValue> UsageLines(const std::string& body);
 
 // "Version", a blank, "BuildId", a blank, "BuildTime".
 std::string VersionText(const std::string& body);

@@ -27,7 +27,9 @@ TEST(DeepReply, ReadersTreatItAsAnUndecodableBody) {
   size_t groups = 0;
   ForEachGroup(deep, budget, [&](const GroupInfo&) { ++groups; });
   EXPECT_EQ(groups, 0u);
-  EXPECT_EQ(UsageValues("{\"Limits\":{\"containers\":4,\"x\":" + deep + "}}"), std::vector<std::string>(9, "0"));
+  const std::vector<InfoValue> usage = UsageLines("{\"Limits\":{\"containers\":4,\"x\":" + deep + "}}");
+  EXPECT_EQ(usage.size(), 9u);
+  for (const InfoValue& line : usage) EXPECT_EQ(line.value, "0") << line.title;
   EXPECT_EQ(BoundAddressCount("[{\"Bindings\":{\"ContainerId\":\"c\"}}," + deep + "]"), "0");
   EXPECT_EQ(NamespaceText("{\"namespace\":\"ns\",\"x\":" + deep + "}"), "");
 }

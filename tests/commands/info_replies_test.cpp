@@ -10,11 +10,26 @@
 namespace qc {
 namespace {
 
+// The values of the usage lines, in order.
+std::vector<std::string> usageValues(const std::string& body) {
+  std::vector<std::string> values;
+  for (const InfoValue& line : UsageLines(body)) values.push_back(line.value);
+  return values;
+}
+
 TEST(InfoUsage, NineValuesInPrintedOrderWithUnlimitedForNegative) {
   const std::string body = R"({"Limits":{"containers":-1,"floating_ips":2,"memory_MB":4096,"vcpu":0},
       "Usage":{"containers":3,"floating_ips":1,"memory_MB":768,"running":2,"vcpu":5},
       "AvailableSizes":[{"name":"micro"}]})";
-  EXPECT_EQ(UsageValues(body), (std::vector<std::string>{"Unlimited", "3", "2", "0", "5", "4096", "768", "2", "1"}));
+  EXPECT_EQ(UsageLines(body), (std::vector<InfoValue>{{"Containers limit", "Unlimited"},
+                                                      {"Containers usage", "3"},
+                                                      {"Containers running", "2"},
+                                                      {"CPU limit (cores)", "0"},
+                                                      {"CPU usage (cores)", "5"},
+                                                      {"Memory limit(MB)", "4096"},
+                                                      {"Memory usage(MB)", "768"},
+                                                      {"Floating IPs limit", "2"},
+                                                      {"Floating IPs allocated", "1"}}));
 }
 
 TEST(InfoUsage, MissingOrMistypedMembersReadAsZero) {
@@ -28,10 +43,10 @@ TEST(InfoUsage, MissingOrMistypedMembersReadAsZero) {
       // Fractional and text numbers do not fit the integer fields.
       R"({"Limits":{"containers":1.5,"vcpu":"4"},"Usage":{}})",
   };
-  for (const auto& body : bodies) EXPECT_EQ(UsageValues(body), zeros) << body;
+  for (const auto& body : bodies) EXPECT_EQ(usageValues(body), zeros) << body;
 
   // Without "Limits" the four limits are 0 while the usage is shown; keys match ignoring case.
-  EXPECT_EQ(UsageValues(R"({"usage":{"Containers":4,"RUNNING":1,"vcpu":2,"memory_mb":64,"floating_IPs":1}})"),
+  EXPECT_EQ(usageValues(R"({"usage":{"Containers":4,"RUNNING":1,"vcpu":2,"memory_mb":64,"floating_IPs":1}})"),
             (std::vector<std::string>{"0", "4", "1", "0", "2", "0", "64", "0", "1"}));
 }
 
