@@ -26,27 +26,40 @@ GroupInfo groupFrom(const SortedJson& obj) {
   return g;
 }
 
+// Where an instance's field is read: a member of the record, or of one of its two objects.
+enum class Holder { kRecord, kGroup, kNetwork };
+
+// Every text field of an instance with where it is read. The decoder and the memory cost both
+// go through this one list, so a new text field cannot be decoded and left out of the cost.
+// `Record` is InstanceInfo or const InstanceInfo.
+template <class Record, class Visit>
+void forEachText(Record& in, Visit&& visit) {
+  visit(in.Command, Holder::kRecord, "Command");
+  visit(in.Containerstate, Holder::kRecord, "ContainerState");
+  visit(in.Group.ID, Holder::kGroup, "Id");
+  visit(in.Group.Name, Holder::kGroup, "Name");
+  visit(in.ID, Holder::kRecord, "Id");
+  visit(in.Image, Holder::kRecord, "Image");
+  visit(in.Imageid, Holder::kRecord, "ImageId");
+  visit(in.Name, Holder::kRecord, "Name");
+  visit(in.Networksettings.Ipaddress, Holder::kNetwork, "IpAddress");
+  visit(in.Networksettings.Publicipaddress, Holder::kNetwork, "PublicIpAddress");
+  visit(in.Status, Holder::kRecord, "Status");
+}
+
 InstanceInfo instanceFrom(const SortedJson& obj) {
   InstanceInfo in;
-  in.Command = json::GetString(obj, "Command");
-  in.Containerstate = json::GetString(obj, "ContainerState");
-  in.Created = json::GetInt(obj, "Created");
   const SortedJson group = json::GetObject(obj, "Group");
-  in.Group.ID = json::GetString(group, "Id");
-  in.Group.Name = json::GetString(group, "Name");
-  in.ID = json::GetString(obj, "Id");
-  in.Image = json::GetString(obj, "Image");
-  in.Imageid = json::GetString(obj, "ImageId");
-  in.Memory = json::GetInt(obj, "Memory");
-  in.Name = json::GetString(obj, "Name");
-  in.Names = json::GetStringList(obj, "Names");
   const SortedJson net = json::GetObject(obj, "NetworkSettings");
-  in.Networksettings.Ipaddress = json::GetString(net, "IpAddress");
-  in.Networksettings.Publicipaddress = json::GetString(net, "PublicIpAddress");
+  forEachText(in, [&](std::string& text, Holder holder, const char* key) {
+    text = json::GetString(holder == Holder::kGroup ? group : holder == Holder::kNetwork ? net : obj, key);
+  });
+  in.Created = json::GetInt(obj, "Created");
+  in.Memory = json::GetInt(obj, "Memory");
+  in.Names = json::GetStringList(obj, "Names");
   for (const SortedJson& port : json::GetArray(obj, "Ports")) in.Ports.push_back(intValue(port));
   in.Sizerootfs = json::GetInt(obj, "SizeRootFs");
   in.Sizerw = json::GetInt(obj, "SizeRw");
-  in.Status = json::GetString(obj, "Status");
   in.Vcpu = json::GetInt(obj, "VCPU");
   return in;
 }
@@ -55,11 +68,7 @@ InstanceInfo instanceFrom(const SortedJson& obj) {
 // buffers and lists.
 size_t instanceCost(const InstanceInfo& in) {
   size_t cost = 2 * sizeof(InstanceInfo);
-  for (const std::string* text :
-       {&in.Command, &in.Containerstate, &in.Group.ID, &in.Group.Name, &in.ID, &in.Image, &in.Imageid, &in.Name,
-        &in.Networksettings.Ipaddress, &in.Networksettings.Publicipaddress, &in.Status}) {
-    cost += TextCost(*text) - sizeof(std::string);
-  }
+  forEachText(in, [&](const std::string& text, Holder, const char*) { cost += TextCost(text) - sizeof(std::string); });
   if (!in.Names.empty()) cost += TextsCost(in.Names);
   if (!in.Ports.empty()) cost += in.Ports.size() * sizeof(int64_t) + 16;
   return cost;

@@ -26,7 +26,8 @@ struct GroupInfo {
   std::string UpdatedTime;   // "Updated_time"
 };
 
-// One element of the group instances reply.
+// One element of the group instances reply. Its text fields are decoded and counted in the
+// memory budget from one list (forEachText in group_records.cpp): a new one is added there.
 struct InstanceInfo {
   struct GroupRef {
     std::string ID, Name;  // "Id", "Name"
