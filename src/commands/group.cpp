@@ -28,8 +28,6 @@ constexpr const char* kUpdateUsage =
     "halcyra qc group update [--min MIN_INSTANCE_COUNT] [--max MAX_INSTANCE_COUNT] "
     "[--desired DESIRED_INSTANCE_COUNT] [--auto true|false] GROUP_NAME";
 
-const Headers kJsonHeaders = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
-
 std::string joinPorts(const std::vector<int64_t>& ports) {
   std::string out;
   for (size_t i = 0; i < ports.size(); ++i) {
@@ -138,7 +136,7 @@ void createGroup(CommandContext& ctx) {
   ServiceCall call;
   call.method = "POST";
   call.url = ServiceUrl(ctx, "/containers/groups");
-  call.headers = kJsonHeaders;
+  call.headers = JsonHeaders();
   const std::string apiKey = EnvironmentValue("API_KEY");
   if (!opts.bind.empty() && !apiKey.empty()) {
     call.headers.emplace_back("X-API-Key", apiKey);
@@ -191,7 +189,7 @@ void updateGroup(CommandContext& ctx) {
   ServiceCall call;
   call.method = "PATCH";
   call.url = ServiceUrl(ctx, "/containers/groups/" + NameSegmentOrFail(ctx.args.back()));
-  call.headers = kJsonHeaders;
+  call.headers = JsonHeaders();
   if (!ctx.host.token.empty()) {
     call.headers.emplace_back("X-Auth-Token", ctx.host.token);
     call.headers.emplace_back("X-Auth-Project-Id", ctx.host.spaceId);

@@ -42,7 +42,7 @@ void sendRoute(const CommandContext& ctx, const RouteRequest& r, const RouteKind
   ServiceCall call;
   call.method = "POST";
   call.url = ServiceUrl(ctx, "/containers/groups/" + NameSegmentOrFail(r.group) + kind.suffix);
-  call.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+  call.headers = JsonHeaders();
   call.body = json::Compact(json::SortedJson{{"domain", r.domain}, {"host", r.host}});
   RefuseChangeThatCannotBeTold(call);
   Result<HttpResponse> sent = ctx.service->Send(call);

@@ -23,6 +23,8 @@ std::string NameSegmentOrFail(const std::string& name) {
   return segment.value;
 }
 
+Headers JsonHeaders() { return {{"Accept", "application/json"}, {"Content-Type", "application/json"}}; }
+
 Headers LoginHeaders(const CommandContext& ctx) { return LoginHeaders(ctx.host); }
 
 Headers LoginHeaders(const HostValues& host) {

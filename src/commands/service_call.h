@@ -26,6 +26,9 @@ std::string ServiceUrl(const HostValues& host, const std::string& resourcePath);
 // ends the command before anything is sent.
 std::string NameSegmentOrFail(const std::string& name);
 
+// The headers of a call that sends and expects JSON.
+Headers JsonHeaders();
+
 // The token and space headers, each when not empty.
 Headers LoginHeaders(const CommandContext& ctx);
 Headers LoginHeaders(const HostValues& host);
