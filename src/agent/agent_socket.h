@@ -21,7 +21,7 @@ bool AgentsSupported();
 // The directory that holds the user's agent sockets: "qel-containers" under XDG_RUNTIME_DIR
 // when that is an absolute directory of the user's alone, else "/tmp/qel-containers-UID".
 // With `create`, a missing directory is made 0700. Fails, with the reason, when the directory
-// is missing (kind "absent"), or is a link, someone else's or open to others (never used then).
+// is missing (kind kAbsent), or is a link, someone else's or open to others (never used then).
 Result<std::string> AgentDirectory(bool create);
 
 // The longest socket path the system takes.
@@ -52,8 +52,8 @@ class LocalConnection {
 };
 
 // Connects to the socket at `path` and checks that the process listening there is the user's
-// own. Fails with kind "absent" (no socket there), ErrorKind::kDead (a socket no process listens on),
-// "other user" or "failed".
+// own. Fails with kind kAbsent (no socket there), kDead (a socket no process listens on),
+// kOtherUser or kFailed.
 Result<LocalConnection> ConnectLocal(const std::string& path);
 
 // A listening socket at a path, the peer's user checked on every accepted connection.
@@ -65,7 +65,7 @@ class LocalListener {
   LocalListener& operator=(const LocalListener&) = delete;
 
   // Listens at `path` (0600): a socket file left there by an agent that has ended is replaced;
-  // one that still answers is not (fails with kind "taken").
+  // one that still answers is not (fails with kind kTaken).
   MaybeError Listen(const std::string& path);
   // Waits at most `limit` for a connection of the user's own; connections of other users are
   // closed at once and not returned. Nothing when none came.

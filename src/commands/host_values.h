@@ -19,7 +19,7 @@ struct HostLogin {
 
 // The host values of `login`: the token without its type word, and the addresses the target
 // gives. A service address that cannot be used is kept with the reason in `serviceRefusal`
-// (kind ErrorKind::kRefusedCall). Nothing when the access token is too short to hold its type word.
+// (kind kRefusedCall). Nothing when the access token is too short to hold its type word.
 std::optional<HostValues> HostValuesOf(const HostLogin& login);
 
 }  // namespace qc

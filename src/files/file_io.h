@@ -10,12 +10,12 @@
 namespace qc {
 
 // The error of file operation `op` (a system call's name) on `path` that failed with the
-// system's error number `err`: "<op> <path>: <system text>", of kind ErrorKind::kNotExist when the
-// path is missing, ErrorKind::kPermission when access is refused, ErrorKind::kIo otherwise.
+// system's error number `err`: "<op> <path>: <system text>", of kind kNotExist when the path is
+// missing, kPermission when access is refused, kIo otherwise (support/error.h).
 Error FileOperationError(const char* op, const std::string& path, int err);
 
 // The whole content of the file. Errors read "<op> <path>: <system text>" and carry
-// ErrorKind::kNotExist when the file is missing, ErrorKind::kPermission when access is refused.
+// kNotExist when the file is missing, kPermission when access is refused.
 Result<std::string> ReadWholeFile(const std::string& path);
 
 // Creates `dir` and its missing parents, each new directory with `mode`.

@@ -22,7 +22,6 @@
 namespace qc {
 namespace {
 
-// A descriptor, closed when it goes.
 bool writableByOthers(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 // Why the file with status `st` does not count, or nothing when it does.

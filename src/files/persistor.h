@@ -16,7 +16,7 @@ namespace qc {
 inline constexpr size_t kMaxLocalDocumentDepth = 64;
 
 // The document of the local configuration file `path` whose content is `text`. Errors, kind
-// ErrorKind::kJson, read "<path>: <parser text>", e.g. "<path>: the document is nested deeper than 64
+// kJson, read "<path>: <parser text>", e.g. "<path>: the document is nested deeper than 64
 // levels".
 Result<json::SortedJson> ParseLocalDocument(const std::string& path, std::string_view text);
 
@@ -25,8 +25,8 @@ class Persistor {
   virtual ~Persistor() = default;
   // Reads the file and decodes it into `retVal`. An object in the file sets the members it
   // names and keeps the others; null keeps `retVal` as it is; any other value replaces it.
-  // Read errors come back unchanged (kind ErrorKind::kNotExist for a missing file), syntax errors
-  // with kind ErrorKind::kJson; `retVal` is untouched on error.
+  // Read errors come back unchanged (kind kNotExist for a missing file), syntax errors with
+  // kind kJson; `retVal` is untouched on error.
   virtual MaybeError Load(json::SortedJson& retVal) = 0;
   // Writes `data` indented by two blanks: records in their field order, maps sorted.
   virtual MaybeError Save(const json::Json& data) = 0;

@@ -13,7 +13,7 @@
 //   once the replacement is done or undone; what a process killed outright leaves behind is
 //   removed by the next replacement of the same `dir`.
 // - Errors read "<operation> <path>: <system text>", `path` being `dir` or a file under it, and
-//   carry the kinds of support/error.h: ErrorKind::kNotExist, ErrorKind::kPermission or ErrorKind::kIo.
+//   carry the kinds of support/error.h: kNotExist, kPermission or kIo.
 #pragma once
 
 #include <string>

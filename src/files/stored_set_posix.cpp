@@ -42,7 +42,6 @@ constexpr size_t kTokenLength = 6;  // as mkdtemp's "XXXXXX"
 // replacement, so this bounds only a reader that loses to several replacements in a row.
 constexpr int kReadAttempts = 4;
 
-// A descriptor, closed when it goes.
 // `dir` split into the directory that holds it and its own name.
 struct Place {
   std::string parent, name;

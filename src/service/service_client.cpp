@@ -82,26 +82,16 @@ std::optional<std::string> ServiceClient::storedKey() const {
   return clientKey(files[0].value, files[1].value, files[2].value);
 }
 
-std::optional<HttpRequest> ServiceClient::checkedBefore() const {
-  if (!connections_) return std::nullopt;
-  std::optional<std::string> key = storedKey();
-  if (!key) return std::nullopt;
-  return connections_->KnownConnection(*key);
-}
-
 RequestForwarder* ServiceClient::forwarder() const {
   return connections_ && !certDir_.empty() ? connections_->forwarder() : nullptr;
 }
 
-std::optional<Result<HttpResponse>> ServiceClient::offerToForwarder(const ServiceCall& call) const {
+std::optional<Result<HttpResponse>> ServiceClient::offerToForwarder(const ServiceCall& call,
+                                                                    const std::string& key) const {
   RequestForwarder* forwarder = this->forwarder();
   if (!forwarder) return std::nullopt;
-  // The set's bytes name the agent that serves them; a set that cannot be read is reported
-  // by the checks that follow.
-  std::optional<std::string> key = storedKey();
-  if (!key) return std::nullopt;
   HttpRequest request;
-  request.poolKey = std::move(*key);
+  request.poolKey = key;
   request = withCall(std::move(request), call);
   Forwarded tried = forwarder->Forward(certDir_, request);
   TraceLine(trace_, "Connection", {tried.note});
@@ -113,17 +103,22 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
   if (refusal_) return {{}, refusal_};
   if (MaybeError refused = checkCall(call)) return {{}, refused};
   TraceLine(trace_, "Cert: ", {"Load cert in " + certDir_});
+  // The set's bytes, read once: they name the agent that serves them and tell whether this
+  // run has checked them before. A set that cannot be read is reported by the decoding below.
+  const std::optional<std::string> key = connections_ ? storedKey() : std::nullopt;
   // A running agent takes the request before the set is decoded here: it was started for
   // these very bytes (its socket is named by them), decoded them then, and refuses requests
   // while its certificate is outside its dates. What it does not take goes direct, checked
   // here as always.
-  if (std::optional<Result<HttpResponse>> taken = offerToForwarder(call)) return std::move(*taken);
+  if (key) {
+    if (std::optional<Result<HttpResponse>> taken = offerToForwarder(call, *key)) return std::move(*taken);
+  }
   // Requests sent together (info's tasks) check the stored identity one after another, so
   // that only the first decodes it; the lock is let go before the request travels.
   std::unique_lock<std::mutex> checking;
   if (connections_) checking = connections_->IdentityCheck();
   // The same bytes were read and checked before in this run: their check stands.
-  if (std::optional<HttpRequest> known = checkedBefore()) {
+  if (std::optional<HttpRequest> known = key ? connections_->KnownConnection(*key) : std::nullopt) {
     checking = {};
     TraceLine(trace_, "Cert: ", {"Load cert successfully in " + certDir_});
     return exchange(call, std::move(*known));
@@ -140,9 +135,9 @@ Result<HttpResponse> ServiceClient::Send(const ServiceCall& call) const {
         {},
         Error(Textf("Error on loading the service's CA certificate: %v", {stored.ca.error->message}), ErrorKind::kCa)};
   }
-  const std::string key = ClientConnectionKey(stored.pair.value, stored.ca.value);
+  const std::string poolKey = ClientConnectionKey(stored.pair.value, stored.ca.value);
   HttpRequest request = ServiceConnection(std::move(stored.pair.value), std::move(stored.ca.value));
-  request.poolKey = key;
+  request.poolKey = poolKey;
   if (connections_) connections_->RememberConnection(request);
   checking = {};
   return exchange(call, std::move(request));

@@ -79,10 +79,10 @@ class ServiceClient {
  private:
   // Sends the call over the connection settings of `request`, direct.
   Result<HttpResponse> exchange(const ServiceCall& call, HttpRequest request) const;
-  // The call handed on to the run's forwarder, with the stored set's pool key, before the set
-  // is decoded; nothing when there is no forwarder, the set cannot be read or the forwarder
-  // did not take it (the call then goes direct, and is not offered again).
-  std::optional<Result<HttpResponse>> offerToForwarder(const ServiceCall& call) const;
+  // The call handed on to the run's forwarder under the stored set's pool key `key`, before
+  // the set is decoded; nothing when there is no forwarder or it did not take the call (the
+  // call then goes direct, and is not offered again).
+  std::optional<Result<HttpResponse>> offerToForwarder(const ServiceCall& call, const std::string& key) const;
   // The trace of a call that reached the service; the result unchanged.
   Result<HttpResponse> traced(const ServiceCall& call, Result<HttpResponse> sent) const;
   // The run's forwarder, for calls with the stored set; nothing without one.
@@ -90,9 +90,6 @@ class ServiceClient {
   // The pool key of the set stored in the directory, from its bytes; nothing when a file
   // cannot be read.
   std::optional<std::string> storedKey() const;
-  // The connection settings of the stored set when the run's connections hold a set of the
-  // very same bytes, read and checked before.
-  std::optional<HttpRequest> checkedBefore() const;
   // Why the pair's certificate must not be used now, when its dates are checked.
   MaybeError datesError(const ClientKeyPair& pair) const;
 

@@ -1,6 +1,5 @@
 #include "support/error.h"
 
-#include <array>
 #include <utility>
 
 namespace qc {
@@ -8,7 +7,7 @@ namespace {
 
 // Every kind but kNone with its name. The names travel between a command and its connection
 // agent: they stay as they are.
-constexpr std::array<std::pair<ErrorKind, std::string_view>, 22> kNames{{
+constexpr std::pair<ErrorKind, std::string_view> kNames[] = {
     {ErrorKind::kNotExist, "not_exist"},
     {ErrorKind::kPermission, "permission"},
     {ErrorKind::kIo, "io"},
@@ -31,7 +30,7 @@ constexpr std::array<std::pair<ErrorKind, std::string_view>, 22> kNames{{
     {ErrorKind::kTaken, "taken"},
     {ErrorKind::kFailed, "failed"},
     {ErrorKind::kLoad, "load"},
-}};
+};
 
 }  // namespace
 
@@ -43,7 +42,7 @@ std::string_view ErrorKindName(ErrorKind kind) {
 
 ErrorKind ErrorKindNamed(std::string_view name) {
   for (const auto& [kind, each] : kNames)
-    if (!name.empty() && each == name) return kind;
+    if (each == name) return kind;
   return ErrorKind::kNone;
 }
 

@@ -26,7 +26,6 @@ namespace {
 
 std::string errnoText(int err) { return std::system_category().message(err); }
 
-// An owned file descriptor.
 struct Pipe {
   UniqueDescriptor read, write;
   // Both ends close on exec; the child gets its end through dup2, which clears that flag.
