@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!warning.is_string()) require(qc::json::Parse(text) == warning, "a warning that is not text shows as JSON");
   }
 
-  require(qc::UsageValues(body).size() == 9, "nine usage values");
+  require(qc::UsageLines(body).size() == 9, "nine usage values");
   (void)qc::VersionText(body);
   (void)qc::NamespaceText(body);
   const std::string bound = qc::BoundAddressCount(body);
