@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/host_values.h"
+#include "commands/service_call.h"
 #include "config/cf_config.h"
 #include "config/locations.h"
 #include "service/service_client.h"
@@ -34,12 +35,12 @@ std::optional<HostValues> hostValuesAhead() {
 
 void OpenExpectedConnections(const CommandEntry& entry, const Args& args, ServiceConnections& connections,
                              Printer& trace) {
-  if (!entry.expectedCalls || !entry.needs.login) return;
+  if (!entry.needs.login) return;
   try {
     const std::optional<HostValues> host = hostValuesAhead();
     if (!host) return;
     std::vector<ServiceCall> withCertificates, withTrustedRoots;
-    for (ExpectedCall& expected : entry.expectedCalls(args, *host))
+    for (ExpectedCall& expected : PlannedCalls(entry, args, *host))
       (expected.trustedRoots ? withTrustedRoots : withCertificates).push_back(std::move(expected.call));
     const ServiceClient client(CertDirectory(host->service), trace, &connections);
     client.OpenAheadWithTrustedRoots(withTrustedRoots);

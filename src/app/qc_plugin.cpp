@@ -11,6 +11,7 @@
 #include "commands/command_table.h"
 #include "app/guards.h"
 #include "commands/host_values.h"
+#include "commands/service_call.h"
 #include "config/locations.h"
 #include "plugin/version_check.h"
 #include "service/service_client.h"
@@ -44,18 +45,15 @@ HostValues readHostValues(PluginContext& context) {
   return std::move(*host);
 }
 
-// The handler a command line names: the entry's own, or the sub-command its second word picks.
-// A wrong argument count shows the usage line that applies.
-Handler pickHandler(const CommandEntry& entry, const Args& args) {
+// The sub-command a command line names; nullptr for a command without sub-commands. A wrong
+// argument count shows the usage line that applies.
+const SubCommand* pickSubCommand(const CommandEntry& entry, const Args& args) {
   if (args.size() < entry.minWords) throw IncorrectUsage(entry.usage);
-  if (entry.subcommands.empty()) return entry.handler;
-  if (args.size() < 2) throw IncorrectUsage(entry.usage);
-  for (const SubCommand& sub : entry.subcommands) {
-    if (args[1] != sub.word) continue;
-    if (!sub.accepts(args.size())) throw IncorrectUsage(sub.usage);
-    return sub.handler;
-  }
-  throw IncorrectUsage(entry.usage);
+  if (entry.subcommands.empty()) return nullptr;
+  const SubCommand* sub = entry.subcommandFor(args);
+  if (!sub) throw IncorrectUsage(entry.usage);
+  if (!sub->accepts(args.size())) throw IncorrectUsage(sub->usage);
+  return sub;
 }
 
 // What the user sees of a failed command; returns its exit status.
@@ -160,7 +158,7 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
       service.emplace(certDir, trace_, &connections, ctx.host.serviceRefusal);
       ctx.service = &*service;
     }
-    const Handler handler = pickHandler(entry, args);
+    const SubCommand* sub = pickSubCommand(entry, args);
     if (entry.needs.newestBuild) {
       // With connections kept, the agent's kept answer is taken when it has one.
       KeptNewestBuild kept;
@@ -169,7 +167,8 @@ int QcPlugin::Run(PluginContext& context, const std::vector<std::string>& comman
       ctx.finishNewestBuild = [&] { newestBuild->Finish(ctx.metadata.Version, ui_, trace_); };
       if (!entry.needs.newestBuildLate) ctx.finishNewestBuild();
     }
-    handler(ctx);
+    if (sub) RunSubCommand(ctx, *sub);
+    else entry.handler(ctx);
   } catch (const CommandFailure& failure) {
     tellNewestBuild();
     return startAgent(outputChecked(report(ui_, failure)));

@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "plugin/plugin.h"
 #include "service/service_client.h"
+#include "support/error.h"
+#include "transport/http_client.h"
 #include "terminal/trace.h"
 #include "terminal/ui.h"
 
@@ -54,10 +57,36 @@ struct CommandContext {
 };
 
 using Handler = void (*)(CommandContext&);
+// Shows the reply of a sub-command's declared request (ServiceRequest), once its status is one
+// of the request's success codes.
+using ReplyHandler = void (*)(CommandContext&, const HttpResponse& reply);
+
+// A command's own message for statuses that name a refused action (e.g. ip bind answered
+// 400 or 404); tested after the success codes and 401.
+struct Refusal {
+  std::vector<int> codes;
+  std::string message;  // finished text, shown after "FAILED"
+};
+
+// A sub-command's one request, declared once and known from the command line alone: a body-less
+// call to the service's API with the login headers. The command's frame sends it and hands the
+// reply to the sub-command's ReplyHandler; while "cf -v" runs, the dispatcher opens its
+// connection from the same value, so what is opened ahead is what is sent.
+struct ServiceRequest {
+  const char* method;
+  // The resource path for this command line, with names as path segments (NameSegment). An
+  // error is why the command line cannot make one: the command ends with its text after
+  // "FAILED" before anything is sent, and nothing is opened ahead.
+  Result<std::string> (*path)(const Args& args);
+  int success;
+  // The command's own message for statuses that name a refused action; none when null.
+  Refusal (*refusal)(const Args& args) = nullptr;
+};
 
 // A request a command is expected to send early, known from its command line and the host
 // values alone: its connection is opened while "cf -v" runs, and it is sent only if the
-// command sends the very same request after its checks.
+// command sends the very same request after its checks. A sub-command's declared request is
+// one; a command without sub-commands names its own with a CallPlanner.
 struct ExpectedCall {
   ServiceCall call;
   bool trustedRoots = false;  // sent with SendWithTrustedRoots, else with the certificate set
@@ -74,7 +103,10 @@ struct SubCommand {
   Count count;
   size_t words = 0;
   const char* usage = "";  // unused with Count::Any
-  Handler handler;
+  // Either a handler that does all the work, or a declared request and what shows its reply.
+  Handler handler = nullptr;
+  std::optional<ServiceRequest> request = std::nullopt;
+  ReplyHandler showReply = nullptr;
 
   bool accepts(size_t argc) const {
     switch (count) {
@@ -118,7 +150,18 @@ struct CommandEntry {
   // With sub-commands: the second word picks one; a missing or unknown one shows the usage.
   std::vector<SubCommand> subcommands = {};
   Handler handler = nullptr;  // without sub-commands
+  // Without sub-commands: the requests it sends first, when they can be known ahead.
   CallPlanner expectedCalls = nullptr;
+
+  // The sub-command the second word of a command line names, whatever its argument count;
+  // nullptr when there is none.
+  const SubCommand* subcommandFor(const Args& args) const {
+    if (args.size() < 2) return nullptr;
+    for (const SubCommand& sub : subcommands) {
+      if (args[1] == sub.word) return &sub;
+    }
+    return nullptr;
+  }
 };
 
 }  // namespace qc

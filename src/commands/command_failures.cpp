@@ -29,18 +29,11 @@ std::string NotInitializedText() {
 CommandFailure NotInitialized() { return CommandFailure::Message(NotInitializedText()); }
 
 // Built by appending: GCC 12 at -O3 reports a false overlap for "\n" + text + "\n".
-std::string BodyFailureText(const HttpResponse& response) {
+CommandFailure BodyFailure(const HttpResponse& response) {
   std::string text = "\n";
   text += ServiceText(response.body);
   text += '\n';
-  return text;
-}
-
-CommandFailure BodyFailure(const HttpResponse& response) { return CommandFailure::Failed(BodyFailureText(response)); }
-
-CommandFailure UnexpectedStatus(const HttpResponse& response) {
-  if (response.code == 401) return LoginExpired();
-  return BodyFailure(response);
+  return CommandFailure::Failed(text);
 }
 
 }  // namespace qc

@@ -20,11 +20,5 @@ CommandFailure NotInitialized();
 std::string NotInitializedText();
 // A status the command does not expect: "FAILED", then the reply body on lines of its own.
 CommandFailure BodyFailure(const HttpResponse& response);
-// A status without a message of the command's own: 401 ends as LoginExpired, any other as
-// BodyFailure.
-CommandFailure UnexpectedStatus(const HttpResponse& response);
-
-// The text of BodyFailure: "\n" + body + "\n".
-std::string BodyFailureText(const HttpResponse& response);
 
 }  // namespace qc

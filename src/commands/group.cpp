@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/api_paths.h"
 #include "commands/command_failures.h"
 #include "commands/group_create_body.h"
 #include "commands/group_records.h"
@@ -37,25 +38,34 @@ std::string joinPorts(const std::vector<int64_t>& ports) {
   return out;
 }
 
-// The group name of inspect and instances: the word after the sub-command.
-const std::string& nameArgument(const CommandContext& ctx) {
-  if (ctx.args.size() < 3 || ctx.args[2].empty()) throw MissingGroupName();
-  return ctx.args[2];
-}
-
 // The words after the sub-command, where the options start.
 Args optionWords(const CommandContext& ctx) { return Args(ctx.args.begin() + 2, ctx.args.end()); }
 
-constexpr const char* kGroupsPath = "/containers/groups";
-// `segment`: the name as one path segment (NameSegment).
-std::string groupPath(const std::string& segment) { return "/containers/groups/" + segment; }
-std::string instancesPath(const std::string& name) { return "/containers/json?group=" + EncodeQueryValue(name); }
+// `name`: the group name of inspect and instances, the word after the sub-command. An empty
+// one cannot be a group's.
+Result<std::string> groupName(const Args& args) {
+  if (args.size() < 3 || args[2].empty()) return {{}, Error(MissingGroupName().message())};
+  return {args[2], std::nullopt};
+}
 
-void listGroups(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", kGroupsPath, 200);
-  MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
+Result<std::string> listPath(const Args&) { return {kGroupsPath, std::nullopt}; }
+
+Result<std::string> inspectPath(const Args& args) {
+  Result<std::string> name = groupName(args);
+  if (name.error) return name;
+  return ResourcePath(kGroupsPath, name.value);
+}
+
+Result<std::string> instancesPath(const Args& args) {
+  Result<std::string> name = groupName(args);
+  if (name.error) return name;
+  return {"/containers/json?group=" + EncodeQueryValue(name.value), std::nullopt};
+}
+
+void showGroups(CommandContext& ctx, const HttpResponse& reply) {
+  MemoryBudget budget = MemoryBudget::ForReply(reply.body.size());
   auto table = ctx.ui.MakeTable({"Group Id", "Name", "Status", "Created", "Updated", "Port"});
-  ForEachGroup(response.body, budget, [&](const GroupInfo& g) {
+  ForEachGroup(reply.body, budget, [&](const GroupInfo& g) {
     AddKeptRow(*table, budget,
                {ServiceText(g.ID), ServiceText(g.Name), ServiceText(g.Status), ServiceText(g.CreationTime),
                 ServiceText(g.UpdatedTime), std::to_string(g.Port)});
@@ -63,19 +73,14 @@ void listGroups(CommandContext& ctx) {
   table->Print();
 }
 
-void inspectGroup(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", groupPath(NameSegmentOrFail(nameArgument(ctx))), 200);
-  ctx.ui.SayServiceText(response.body);
-}
+void showGroup(CommandContext& ctx, const HttpResponse& reply) { ctx.ui.SayServiceText(reply.body); }
 
-void listInstances(CommandContext& ctx) {
-  const std::string path = instancesPath(nameArgument(ctx));
-  HttpResponse response = CallService(ctx, "GET", path, 200);
-  MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
+void showInstances(CommandContext& ctx, const HttpResponse& reply) {
+  MemoryBudget budget = MemoryBudget::ForReply(reply.body.size());
   auto table = ctx.ui.MakeTable({"Container Id", "Name", "Group", "Image", "Created", "State", "Private IP", "Port"});
   // Each record becomes its row as it is read; the table is printed only once the whole reply
   // has been read without a fault.
-  MaybeError failed = ForEachInstance(response.body, budget, [&](const InstanceInfo& in) {
+  MaybeError failed = ForEachInstance(reply.body, budget, [&](const InstanceInfo& in) {
     AddKeptRow(*table, budget,
                {ServiceText(in.ID), ServiceText(in.Name), ServiceText(in.Group.Name), ServiceText(in.Image),
                 FormatLocalTime(in.Created), ServiceText(in.Containerstate), ServiceText(in.Networksettings.Ipaddress),
@@ -92,7 +97,7 @@ void removeGroup(CommandContext& ctx) {
   const std::vector<std::string> words = set.Parse(optionWords(ctx));
   if (words.empty() || words.front().empty()) throw MissingGroupName();
 
-  std::string path = "/containers/groups/" + NameSegmentOrFail(words.front());
+  std::string path = ResourcePathOrFail(kGroupsPath, words.front());
   if (force) path += "?force=true";
   CallService(ctx, "DELETE", path, 204);
   ctx.ui.Ok();
@@ -135,7 +140,7 @@ void createGroup(CommandContext& ctx) {
 
   ServiceCall call;
   call.method = "POST";
-  call.url = ServiceUrl(ctx, "/containers/groups");
+  call.url = ServiceUrl(ctx, kGroupsPath);
   call.headers = JsonHeaders();
   const std::string apiKey = EnvironmentValue("API_KEY");
   if (!opts.bind.empty() && !apiKey.empty()) {
@@ -144,9 +149,7 @@ void createGroup(CommandContext& ctx) {
   }
   call.secretHeaders = {"X-API-Key", "X-CF-Token"};
   call.body = json::Compact(body.value);
-  HttpResponse response = SendOrFail(ctx, call);
-  if (response.code != 201) throw UnexpectedStatus(response);
-  printCreated(ctx, opts, response);
+  printCreated(ctx, opts, SendOrFail(ctx, call, {.success = {201}}));
 }
 
 std::string lower(std::string text) {
@@ -188,7 +191,7 @@ void updateGroup(CommandContext& ctx) {
 
   ServiceCall call;
   call.method = "PATCH";
-  call.url = ServiceUrl(ctx, "/containers/groups/" + NameSegmentOrFail(ctx.args.back()));
+  call.url = ServiceUrl(ctx, ResourcePathOrFail(kGroupsPath, ctx.args.back()));
   call.headers = JsonHeaders();
   if (!ctx.host.token.empty()) {
     call.headers.emplace_back("X-Auth-Token", ctx.host.token);
@@ -197,27 +200,9 @@ void updateGroup(CommandContext& ctx) {
   call.secretHeaders = {"X-Auth-Token"};
   call.body = json::Compact(body);
   call.bodyTrace = Textf("JSON body of %d bytes", {call.body.size()});
-  HttpResponse response = SendOrFail(ctx, call);
-  if (response.code != 204) throw UnexpectedStatus(response);
+  SendOrFail(ctx, call, {.success = {204}});
   ctx.ui.Ok();
   ctx.ui.Say("Group update was requested.");
-}
-
-// The request of the reading sub-commands, as their handlers send it. The others parse
-// options first and get no connection ahead.
-std::vector<ExpectedCall> groupCalls(const Args& args, const HostValues& host) {
-  if (args.size() < 2) return {};
-  const std::string& word = args[1];
-  if (word == "list") return {{LoginCall(host, "GET", kGroupsPath)}};
-  if (args.size() < 3 || args[2].empty()) return {};
-  if (word == "inspect") {
-    // A name that cannot be a path segment is refused by the handler: nothing to open.
-    Result<std::string> segment = NameSegment(args[2]);
-    if (segment.error) return {};
-    return {{LoginCall(host, "GET", groupPath(segment.value))}};
-  }
-  if (word == "instances") return {{LoginCall(host, "GET", instancesPath(args[2]))}};
-  return {};
 }
 
 using Count = SubCommand::Count;
@@ -232,7 +217,7 @@ extern const CommandEntry kGroupCommand = {
     .needs = {.serviceLibraries = true},
     .subcommands =
         {
-            {.word = "list", .count = Count::Any, .handler = listGroups},
+            {.word = "list", .count = Count::Any, .request = {{"GET", listPath, 200}}, .showReply = showGroups},
             {.word = "rm",
              .count = Count::Exactly,
              .words = 3,
@@ -250,15 +235,16 @@ extern const CommandEntry kGroupCommand = {
              .count = Count::Exactly,
              .words = 3,
              .usage = "halcyra qc group inspect GROUP_NAME",
-             .handler = inspectGroup},
+             .request = {{"GET", inspectPath, 200}},
+             .showReply = showGroup},
             {.word = "update", .count = Count::AtLeast, .words = 4, .usage = kUpdateUsage, .handler = updateGroup},
             {.word = "instances",
              .count = Count::AtLeast,
              .words = 3,
              .usage = "halcyra qc group instances GROUP_NAME",
-             .handler = listInstances},
+             .request = {{"GET", instancesPath, 200}},
+             .showReply = showInstances},
         },
-    .expectedCalls = groupCalls,
 };
 
 }  // namespace qc

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/api_paths.h"
 #include "commands/command_failures.h"
 #include "commands/info_line.h"
 #include "commands/info_replies.h"
@@ -27,9 +28,7 @@ namespace {
 
 // The paths of the four requests that run at once, in the order their tasks start.
 constexpr const char* kVersionPath = "/containers/version";
-constexpr const char* kNamespacePath = "/registry/namespaces";
 constexpr const char* kUsagePath = "/containers/usage";
-constexpr const char* kAddressesPath = "/containers/floating-ips?all=true";
 
 // The service knows the user by the client certificate alone: no token or space headers.
 ServiceCall infoCall(const HostValues& host, const std::string& path) {
@@ -38,10 +37,14 @@ ServiceCall infoCall(const HostValues& host, const std::string& path) {
   return call;
 }
 
+// What every reply of info must be. Its requests carry no login, so a 401 is not the login's.
+const Reply kInfoReply{.success = {200}, .unauthorizedIsLogin = false};
+
 // The four requests that start together: their connections can be opened ahead.
 std::vector<ExpectedCall> infoCalls(const Args&, const HostValues& host) {
   std::vector<ExpectedCall> calls;
-  for (const char* path : {kVersionPath, kNamespacePath, kUsagePath, kAddressesPath})
+  for (const std::string& path :
+       {std::string(kVersionPath), std::string(kNamespacesPath), std::string(kUsagePath), AddressListPath()})
     calls.push_back({infoCall(host, path)});
   return calls;
 }
@@ -53,14 +56,15 @@ template <class Reader>
 auto fetch(const CommandContext& ctx, const std::string& path, Reader read) -> Result<decltype(read(std::string()))> {
   Result<HttpResponse> sent = ctx.service->Send(infoCall(ctx.host, path));
   if (!sent.ok()) return {{}, sent.error};
-  if (sent.value.code != 200) return {{}, Error(BodyFailureText(sent.value))};
+  if (std::optional<CommandFailure> failure = ReplyFailure(sent.value, kInfoReply)) {
+    return {{}, Error(failure->message())};
+  }
   return {read(sent.value.body), std::nullopt};
 }
 
 // Runs on the command's thread, after the four tasks.
 void printMessages(const CommandContext& ctx) {
-  HttpResponse response = SendOrFail(ctx, infoCall(ctx.host, "/containers/messages"));
-  if (response.code != 200) throw BodyFailure(response);
+  HttpResponse response = SendOrFail(ctx, infoCall(ctx.host, "/containers/messages"), kInfoReply);
   std::string block = SystemMessages(response.body);
   if (block.empty()) return;
   block.pop_back();  // Say ends the last line itself
@@ -115,9 +119,9 @@ void info(CommandContext& ctx) {
     TaskGroup tasks;  // declared after the points: closed and joined before they go
     const CommandContext& shared = ctx;
     tasks.Start(versionPoint, [&] { return fetch(shared, kVersionPath, VersionText); });
-    tasks.Start(namespacePoint, [&] { return fetch(shared, kNamespacePath, NamespaceText); });
+    tasks.Start(namespacePoint, [&] { return fetch(shared, kNamespacesPath, NamespaceText); });
     tasks.Start(usagePoint, [&] { return fetch(shared, kUsagePath, UsageLines); });
-    tasks.Start(ipPoint, [&] { return fetch(shared, kAddressesPath, BoundAddressCount); });
+    tasks.Start(ipPoint, [&] { return fetch(shared, AddressListPath(), BoundAddressCount); });
 
     tellNewestBuild(ctx);
     printLocalLines(ctx, *regHost);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/api_paths.h"
 #include "commands/kept_rows.h"
 #include "commands/service_call.h"
 #include "support/json.h"
@@ -31,90 +32,58 @@ size_t addAddressRows(Table& table, const std::string& body) {
   return count;
 }
 
-constexpr const char* kAddressListPath = "/containers/floating-ips?all=true";
-constexpr const char* kRequestPath = "/containers/floating-ips/request";
+Result<std::string> listPath(const Args&) { return {AddressListPath(), std::nullopt}; }
+Result<std::string> requestPath(const Args&) { return {std::string(kAddressesPath) + "/request", std::nullopt}; }
+Result<std::string> releasePath(const Args& args) { return ResourcePath(kAddressesPath, args.at(2), "/release"); }
 
-// Paths with names take each name as one path segment (NameSegment).
-std::string releasePath(const std::string& addressSegment) {
-  return "/containers/floating-ips/" + addressSegment + "/release";
+// bind and unbind: IP_ADDRESS CONTAINER_INSTANCE_ID. The container's name is checked first,
+// then the address.
+Result<std::string> bindingPath(const Args& args) {
+  Result<std::string> container = ResourcePath("/containers", args.at(3));
+  if (container.error) return container;
+  return ResourcePath(container.value + "/floating-ips", args.at(2), "/" + args.at(1));
 }
 
-std::string bindingPath(const std::string& containerSegment, const std::string& addressSegment,
-                        const std::string& action) {
-  return "/containers/" + containerSegment + "/floating-ips/" + addressSegment + "/" + action;
+Refusal bindRefusal(const Args& args) {
+  return {{400, 404},
+          Textf("The attempt to bind IP address %s to container '%s' failed.\nTry again later. If the problem "
+                "continues, go to Support.\n",
+                {args.at(2), args.at(3)})};
 }
 
-// The container's name is checked first, then the address.
-std::string bindingPathOrFail(const std::string& container, const std::string& address, const std::string& action) {
-  const std::string containerSegment = NameSegmentOrFail(container);
-  return bindingPath(containerSegment, NameSegmentOrFail(address), action);
+Refusal unbindRefusal(const Args& args) {
+  return {{400, 404},
+          Textf("The attempt to unbind IP address %s from container '%s' failed.\nTry again later. If the problem "
+                "continues, go to Support.\n",
+                {args.at(2), args.at(3)})};
 }
 
-constexpr const char* kBindRefused =
-    "The attempt to bind IP address %s to container '%s' failed.\nTry again later. If the problem continues, go "
-    "to Support.\n";
-constexpr const char* kUnbindRefused =
-    "The attempt to unbind IP address %s from container '%s' failed.\nTry again later. If the problem "
-    "continues, go to Support.\n";
-
-void listAddresses(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", kAddressListPath, 200);
+void showAddresses(CommandContext& ctx, const HttpResponse& reply) {
   auto table = ctx.ui.MakeTable({"IpAddress", "ContainerId"});
-  const size_t count = addAddressRows(*table, response.body);
+  const size_t count = addAddressRows(*table, reply.body);
   // The count line is followed by an empty line, then the table.
   ctx.ui.Say(Textf("Number of allocated public IP addresses:  %d \n", {count}));
   table->Print();
 }
 
-void request(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "POST", kRequestPath, 200);
+void showObtained(CommandContext& ctx, const HttpResponse& reply) {
   ctx.ui.Ok();
-  ctx.ui.Say(Textf("IP address %s was obtained.", {ServiceText(response.body)}));
+  ctx.ui.Say(Textf("IP address %s was obtained.", {ServiceText(reply.body)}));
 }
 
-void release(CommandContext& ctx) {
-  const std::string& address = ctx.args.back();
-  CallService(ctx, "POST", releasePath(NameSegmentOrFail(address)), 204);
+void showReleased(CommandContext& ctx, const HttpResponse&) {
   ctx.ui.Ok();
-  ctx.ui.Say(Textf("IP address %s was released.", {address}));
+  ctx.ui.Say(Textf("IP address %s was released.", {ctx.args.at(2)}));
 }
 
-void bind(CommandContext& ctx) {
-  const std::string& address = ctx.args.at(2);
-  const std::string& container = ctx.args.at(3);
-  CallService(ctx, "POST", bindingPathOrFail(container, address, "bind"), 204,
-              Refusal{{400, 404}, Textf(kBindRefused, {address, container})});
+void showBound(CommandContext& ctx, const HttpResponse&) {
   ctx.ui.Ok();
   ctx.ui.Say("The IP address was bound successfully.");
 }
 
-void unbind(CommandContext& ctx) {
-  const std::string& address = ctx.args.at(2);
-  const std::string& container = ctx.args.at(3);
-  CallService(ctx, "POST", bindingPathOrFail(container, address, "unbind"), 204,
-              Refusal{{400, 404}, Textf(kUnbindRefused, {address, container})});
+void showUnbound(CommandContext& ctx, const HttpResponse&) {
   ctx.ui.Ok();
   ctx.ui.Say("The IP address was unbound successfully.");
-}
-
-// The one request of the sub-command that the command line names, as the handler sends it.
-std::vector<ExpectedCall> ipCalls(const Args& args, const HostValues& host) {
-  if (args.size() < 2) return {};
-  const std::string& word = args[1];
-  if (word == "list") return {{LoginCall(host, "GET", kAddressListPath)}};
-  if (word == "request") return {{LoginCall(host, "POST", kRequestPath)}};
-  // A name that cannot be a path segment is refused by the handler: nothing to open.
-  if (word == "release" && args.size() == 3) {
-    Result<std::string> address = NameSegment(args[2]);
-    if (address.error) return {};
-    return {{LoginCall(host, "POST", releasePath(address.value))}};
-  }
-  if ((word == "bind" || word == "unbind") && args.size() == 4) {
-    Result<std::string> container = NameSegment(args[3]), address = NameSegment(args[2]);
-    if (container.error || address.error) return {};
-    return {{LoginCall(host, "POST", bindingPath(container.value, address.value, word))}};
-  }
-  return {};
 }
 
 using Count = SubCommand::Count;
@@ -129,25 +98,30 @@ extern const CommandEntry kIpCommand = {
     .needs = {.serviceLibraries = true},
     .subcommands =
         {
-            {.word = "list", .count = Count::Any, .handler = listAddresses},
-            {.word = "request", .count = Count::Any, .handler = request},
+            {.word = "list", .count = Count::Any, .request = {{"GET", listPath, 200}}, .showReply = showAddresses},
+            {.word = "request",
+             .count = Count::Any,
+             .request = {{"POST", requestPath, 200}},
+             .showReply = showObtained},
             {.word = "release",
              .count = Count::Exactly,
              .words = 3,
              .usage = "halcyra qc ip release IP_ADDRESS",
-             .handler = release},
+             .request = {{"POST", releasePath, 204}},
+             .showReply = showReleased},
             {.word = "bind",
              .count = Count::Exactly,
              .words = 4,
              .usage = "halcyra qc ip bind IP_ADDRESS CONTAINER_INSTANCE_ID",
-             .handler = bind},
+             .request = {{"POST", bindingPath, 204, bindRefusal}},
+             .showReply = showBound},
             {.word = "unbind",
              .count = Count::Exactly,
              .words = 4,
              .usage = "halcyra qc ip unbind IP_ADDRESS CONTAINER_INSTANCE_ID",
-             .handler = unbind},
+             .request = {{"POST", bindingPath, 204, unbindRefusal}},
+             .showReply = showUnbound},
         },
-    .expectedCalls = ipCalls,
 };
 
 }  // namespace qc

@@ -24,7 +24,7 @@ void logs(CommandContext& ctx) {
   const std::vector<std::string> rest = options.Parse(ctx.rest());
   if (rest.empty()) throw IncorrectUsage(kUsage);
 
-  std::string path = "/containers/" + NameSegmentOrFail(rest.front()) + "/logs";
+  std::string path = ResourcePathOrFail("/containers", rest.front(), "/logs");
   if (wantStderr) path += "?stderr";
   // A log may be larger than anything else the service sends: it is written out as it arrives,
   // never held whole. The status comes before the first byte of the body, so only the body of

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/api_paths.h"
 #include "commands/service_call.h"
 #include "support/json.h"
-#include "support/url.h"
 #include "terminal/service_text.h"
 
 namespace qc {
@@ -21,31 +21,10 @@ std::string namespaceOf(const std::string& body) {
   return it != doc->end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-constexpr const char* kGetPath = "/registry/namespaces";
-// `segment`: the name as one path segment (NameSegment).
-std::string setPath(const std::string& segment) { return "/registry/namespaces/" + segment; }
+Result<std::string> getPath(const Args&) { return {kNamespacesPath, std::nullopt}; }
+Result<std::string> setPath(const Args& args) { return ResourcePath(kNamespacesPath, args.at(2)); }
 
-void get(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", kGetPath, 200);
-  ctx.ui.Say(ServiceText(namespaceOf(response.body)));
-}
-
-void set(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "PUT", setPath(NameSegmentOrFail(ctx.args.at(2))), 201);
-  ctx.ui.Say(ServiceText(namespaceOf(response.body)));
-}
-
-// The one request of the sub-command that the command line names, as the handler sends it.
-std::vector<ExpectedCall> namespaceCalls(const Args& args, const HostValues& host) {
-  if (args.size() >= 2 && args[1] == "get") return {{LoginCall(host, "GET", kGetPath)}};
-  if (args.size() == 3 && args[1] == "set") {
-    // A name that cannot be a path segment is refused by the handler: nothing to open.
-    Result<std::string> segment = NameSegment(args[2]);
-    if (segment.error) return {};
-    return {{LoginCall(host, "PUT", setPath(segment.value))}};
-  }
-  return {};
-}
+void showNamespace(CommandContext& ctx, const HttpResponse& reply) { ctx.ui.Say(ServiceText(namespaceOf(reply.body))); }
 
 using Count = SubCommand::Count;
 
@@ -63,10 +42,10 @@ extern const CommandEntry kNamespaceCommand = {
              .count = Count::Exactly,
              .words = 3,
              .usage = "halcyra qc namespace set NAMESPACE",
-             .handler = set},
-            {.word = "get", .count = Count::Any, .handler = get},
+             .request = {{"PUT", setPath, 201}},
+             .showReply = showNamespace},
+            {.word = "get", .count = Count::Any, .request = {{"GET", getPath, 200}}, .showReply = showNamespace},
         },
-    .expectedCalls = namespaceCalls,
 };
 
 }  // namespace qc

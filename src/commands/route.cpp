@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/api_paths.h"
 #include "commands/command_failures.h"
 #include "commands/service_call.h"
 #include "support/json.h"
@@ -41,20 +42,10 @@ RouteRequest parseRouteArgs(CommandContext& ctx) {
 void sendRoute(const CommandContext& ctx, const RouteRequest& r, const RouteKind& kind) {
   ServiceCall call;
   call.method = "POST";
-  call.url = ServiceUrl(ctx, "/containers/groups/" + NameSegmentOrFail(r.group) + kind.suffix);
+  call.url = ServiceUrl(ctx, ResourcePathOrFail(kGroupsPath, r.group, kind.suffix));
   call.headers = JsonHeaders();
   call.body = json::Compact(json::SortedJson{{"domain", r.domain}, {"host", r.host}});
-  RefuseChangeThatCannotBeTold(call);
-  Result<HttpResponse> sent = ctx.service->Send(call);
-  // A key pair that cannot be loaded is reported on two plain lines, without "FAILED".
-  if (sent.error && sent.error->kind == ErrorKind::kKeyPair) {
-    throw CommandFailure::Message("Error loading client key pair\n" + sent.error->cause->message);
-  }
-  if (sent.error) throw CommandFailure::Failed(sent.error->message);
-  for (int code : kind.successCodes) {
-    if (sent.value.code == code) return;
-  }
-  throw UnexpectedStatus(sent.value);
+  SendOrFail(ctx, call, {.success = kind.successCodes, .keyPairOnPlainLines = true});
 }
 
 void map(CommandContext& ctx) {

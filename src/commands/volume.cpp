@@ -11,55 +11,33 @@
 namespace qc {
 namespace {
 
-// The resource path of each sub-command's one request (the handlers and expectedCalls below);
-// `segment` is the name as one path segment (NameSegment).
-std::string volumesPath() { return "/volumes/json"; }
-std::string volumeInspectPath(const std::string& segment) { return "/volumes/" + segment + "/json"; }
-std::string volumeCreatePath(const std::string& name) { return "/volumes/create?name=" + EncodeQueryValue(name); }
-std::string volumePath(const std::string& segment) { return "/volumes/" + segment; }
+// The name each sub-command but list takes: the last word.
+Result<std::string> listPath(const Args&) { return {"/volumes/json", std::nullopt}; }
+Result<std::string> inspectPath(const Args& args) { return ResourcePath("/volumes", args.back(), "/json"); }
+Result<std::string> createPath(const Args& args) {
+  return {"/volumes/create?name=" + EncodeQueryValue(args.back()), std::nullopt};
+}
+Result<std::string> removePath(const Args& args) { return ResourcePath("/volumes", args.back()); }
 
 // Prints one volume name a line, as each record is read; a body that is not a JSON array
 // prints nothing, a record without "volName" an empty line.
-void listVolumes(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", volumesPath(), 200);
-  MemoryBudget budget = MemoryBudget::ForReply(response.body.size());
-  static_cast<void>(json::ForEachElement(response.body, budget, [&](const json::SortedJson& record) {
+void showVolumes(CommandContext& ctx, const HttpResponse& reply) {
+  MemoryBudget budget = MemoryBudget::ForReply(reply.body.size());
+  static_cast<void>(json::ForEachElement(reply.body, budget, [&](const json::SortedJson& record) {
     ctx.ui.SayServiceText(json::GetStringView(record, "volName"));
   }));
 }
 
-void inspectVolume(CommandContext& ctx) {
-  HttpResponse response = CallService(ctx, "GET", volumeInspectPath(NameSegmentOrFail(ctx.args.back())), 200);
-  ctx.ui.SayServiceText(response.body);
-}
+void showVolume(CommandContext& ctx, const HttpResponse& reply) { ctx.ui.SayServiceText(reply.body); }
 
-void createVolume(CommandContext& ctx) {
-  const std::string& name = ctx.args.back();
-  CallService(ctx, "POST", volumeCreatePath(name), 201);
+void showCreated(CommandContext& ctx, const HttpResponse&) {
   ctx.ui.Ok();
-  ctx.ui.Say(Textf("Volume '%s' was created.", {name}));
+  ctx.ui.Say(Textf("Volume '%s' was created.", {ctx.args.back()}));
 }
 
-void removeVolume(CommandContext& ctx) {
-  const std::string& name = ctx.args.back();
-  CallService(ctx, "DELETE", volumePath(NameSegmentOrFail(name)), 204);
+void showRemoved(CommandContext& ctx, const HttpResponse&) {
   ctx.ui.Ok();
-  ctx.ui.Say(Textf("Volume '%s' was removed.", {name}));
-}
-
-// The one request of the sub-command that the command line names, as the handler sends it.
-std::vector<ExpectedCall> volumeCalls(const Args& args, const HostValues& host) {
-  if (args.size() < 2) return {};
-  const std::string& word = args[1];
-  if (word == "list") return {{LoginCall(host, "GET", volumesPath())}};
-  if (args.size() != 3) return {};
-  if (word == "create") return {{LoginCall(host, "POST", volumeCreatePath(args[2]))}};
-  // A name that cannot be a path segment is refused by the handler: nothing to open.
-  Result<std::string> segment = NameSegment(args[2]);
-  if (segment.error) return {};
-  if (word == "inspect") return {{LoginCall(host, "GET", volumeInspectPath(segment.value))}};
-  if (word == "rm") return {{LoginCall(host, "DELETE", volumePath(segment.value))}};
-  return {};
+  ctx.ui.Say(Textf("Volume '%s' was removed.", {ctx.args.back()}));
 }
 
 using Count = SubCommand::Count;
@@ -74,24 +52,26 @@ extern const CommandEntry kVolumeCommand = {
     .needs = {.serviceLibraries = true},
     .subcommands =
         {
-            {.word = "list", .count = Count::Any, .handler = listVolumes},
+            {.word = "list", .count = Count::Any, .request = {{"GET", listPath, 200}}, .showReply = showVolumes},
             {.word = "rm",
              .count = Count::Exactly,
              .words = 3,
              .usage = "halcyra qc volume rm VOLUME_NAME",
-             .handler = removeVolume},
+             .request = {{"DELETE", removePath, 204}},
+             .showReply = showRemoved},
             {.word = "create",
              .count = Count::Exactly,
              .words = 3,
              .usage = "halcyra qc volume create VOLUME_NAME",
-             .handler = createVolume},
+             .request = {{"POST", createPath, 201}},
+             .showReply = showCreated},
             {.word = "inspect",
              .count = Count::Exactly,
              .words = 3,
              .usage = "halcyra qc volume inspect VOLUME_NAME",
-             .handler = inspectVolume},
+             .request = {{"GET", inspectPath, 200}},
+             .showReply = showVolume},
         },
-    .expectedCalls = volumeCalls,
 };
 
 }  // namespace qc

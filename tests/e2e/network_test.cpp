@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "commands/command_table.h"
 #include "fault_support.h"
 #include "plugin_texts.h"
 #include "service_fixture.h"
@@ -98,27 +99,33 @@ TEST_F(NetworkWorld, ALibcurlOlderThanNeededIsRefusedBeforeAnythingIsSent) {
   EXPECT_TRUE(takeAllRequests().empty());
 }
 
-TEST_F(NetworkWorld, EachCommandsRequestGoesOverTheConnectionOpenedAheadForIt) {
+// A command line for each sub-command of the command table that declares its request, the
+// names it takes filled with words that need percent-encoding in a path or a query.
+std::vector<Args> declaredRequestLines() {
+  const char* const names[] = {"n 1/x", "c1"};
+  std::vector<Args> lines;
+  for (const qc::CommandEntry* entry : qc::CommandTable()) {
+    for (const qc::SubCommand& sub : entry->subcommands) {
+      if (!sub.request) continue;
+      Args line{entry->word, sub.word};
+      const size_t words = sub.count == qc::SubCommand::Count::Any ? line.size() : sub.words;
+      for (size_t i = 0; line.size() < words; ++i) line.push_back(names[i]);
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+TEST_F(NetworkWorld, EachDeclaredRequestGoesOverTheConnectionOpenedAheadForIt) {
+  const std::vector<Args> lines = declaredRequestLines();
+  ASSERT_FALSE(lines.empty());
   // One request each, whatever the answer: a connection opened for a request the command
-  // does not send would show as a second handshake.
-  const Args commands[] = {
-      {"volume", "list"},
-      {"volume", "inspect", "v 1"},
-      {"volume", "create", "v1"},
-      {"volume", "rm", "v1"},
-      {"ip", "list"},
-      {"ip", "request"},
-      {"ip", "release", "10.0.0.9"},
-      {"ip", "bind", "10.0.0.9", "c1"},
-      {"ip", "unbind", "10.0.0.9", "c1"},
-      {"namespace", "get"},
-      {"namespace", "set", "team_x"},
-      {"group", "list"},
-      {"group", "inspect", "g/1"},
-      {"group", "instances", "g"},
-  };
-  for (const Args& args : commands) {
+  // does not send would show as a second handshake, a refused one as no request. "cf -v"
+  // runs every time (a new script is no remembered one) and takes long enough for the
+  // connection opened meanwhile to stand before the command sends.
+  for (const Args& args : lines) {
     SCOPED_TRACE(joined(args));
+    world.addScript("cf", "sleep 1\necho 'cf version 6.40.0+sim.2024-01-01'\n");
     takeHandshakes();
     world.run(args);
     EXPECT_EQ(takeRequests().size(), 1u);
