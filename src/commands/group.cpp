@@ -62,14 +62,51 @@ Result<std::string> instancesPath(const Args& args) {
   return {"/containers/json?group=" + EncodeQueryValue(name.value), std::nullopt};
 }
 
+// A table's column: its title and how a record shows in it.
+template <class Record>
+struct Column {
+  const char* title;
+  std::string (*cell)(const Record&);
+};
+
+const Column<GroupInfo> kGroupColumns[] = {
+    {"Group Id", [](const GroupInfo& g) { return ServiceText(g.ID); }},
+    {"Name", [](const GroupInfo& g) { return ServiceText(g.Name); }},
+    {"Status", [](const GroupInfo& g) { return ServiceText(g.Status); }},
+    {"Created", [](const GroupInfo& g) { return ServiceText(g.CreationTime); }},
+    {"Updated", [](const GroupInfo& g) { return ServiceText(g.UpdatedTime); }},
+    {"Port", [](const GroupInfo& g) { return std::to_string(g.Port); }},
+};
+
+const Column<InstanceInfo> kInstanceColumns[] = {
+    {"Container Id", [](const InstanceInfo& in) { return ServiceText(in.ID); }},
+    {"Name", [](const InstanceInfo& in) { return ServiceText(in.Name); }},
+    {"Group", [](const InstanceInfo& in) { return ServiceText(in.Group.Name); }},
+    {"Image", [](const InstanceInfo& in) { return ServiceText(in.Image); }},
+    {"Created", [](const InstanceInfo& in) { return FormatLocalTime(in.Created); }},
+    {"State", [](const InstanceInfo& in) { return ServiceText(in.Containerstate); }},
+    {"Private IP", [](const InstanceInfo& in) { return ServiceText(in.Networksettings.Ipaddress); }},
+    {"Port", [](const InstanceInfo& in) { return joinPorts(in.Ports); }},
+};
+
+template <class Record, size_t N>
+std::vector<std::string> titles(const Column<Record> (&columns)[N]) {
+  std::vector<std::string> out;
+  for (const Column<Record>& column : columns) out.emplace_back(column.title);
+  return out;
+}
+
+template <class Record, size_t N>
+std::vector<std::string> cells(const Column<Record> (&columns)[N], const Record& record) {
+  std::vector<std::string> out;
+  for (const Column<Record>& column : columns) out.push_back(column.cell(record));
+  return out;
+}
+
 void showGroups(CommandContext& ctx, const HttpResponse& reply) {
   MemoryBudget budget = MemoryBudget::ForReply(reply.body.size());
-  auto table = ctx.ui.MakeTable({"Group Id", "Name", "Status", "Created", "Updated", "Port"});
-  ForEachGroup(reply.body, budget, [&](const GroupInfo& g) {
-    AddKeptRow(*table, budget,
-               {ServiceText(g.ID), ServiceText(g.Name), ServiceText(g.Status), ServiceText(g.CreationTime),
-                ServiceText(g.UpdatedTime), std::to_string(g.Port)});
-  });
+  auto table = ctx.ui.MakeTable(titles(kGroupColumns));
+  ForEachGroup(reply.body, budget, [&](const GroupInfo& g) { AddKeptRow(*table, budget, cells(kGroupColumns, g)); });
   table->Print();
 }
 
@@ -77,15 +114,11 @@ void showGroup(CommandContext& ctx, const HttpResponse& reply) { ctx.ui.SayServi
 
 void showInstances(CommandContext& ctx, const HttpResponse& reply) {
   MemoryBudget budget = MemoryBudget::ForReply(reply.body.size());
-  auto table = ctx.ui.MakeTable({"Container Id", "Name", "Group", "Image", "Created", "State", "Private IP", "Port"});
+  auto table = ctx.ui.MakeTable(titles(kInstanceColumns));
   // Each record becomes its row as it is read; the table is printed only once the whole reply
   // has been read without a fault.
-  MaybeError failed = ForEachInstance(reply.body, budget, [&](const InstanceInfo& in) {
-    AddKeptRow(*table, budget,
-               {ServiceText(in.ID), ServiceText(in.Name), ServiceText(in.Group.Name), ServiceText(in.Image),
-                FormatLocalTime(in.Created), ServiceText(in.Containerstate), ServiceText(in.Networksettings.Ipaddress),
-                joinPorts(in.Ports)});
-  });
+  MaybeError failed = ForEachInstance(
+      reply.body, budget, [&](const InstanceInfo& in) { AddKeptRow(*table, budget, cells(kInstanceColumns, in)); });
   if (failed) throw CommandFailure::Failed(failed->message);
   table->Print();
 }
