@@ -1,5 +1,6 @@
-// Whole-file reads and atomic replacement: paths, messages and the order of the steps. The
-// system calls are in file_io_<platform>.cpp behind files/file_io_platform.h.
+// Whole-file reads, directories and atomic replacement: paths, messages and the order of the
+// steps. The system calls are in file_io_<platform>.cpp behind files/file_io_platform.h; a
+// replacement goes through the engine of file sets (files/file_set.h).
 #include "files/file_io.h"
 
 #include <cerrno>
@@ -7,19 +8,12 @@
 #include <filesystem>
 
 #include "files/file_io_platform.h"
+#include "files/file_set.h"
 #include "files/path_join.h"
-#include "files/temporary_files.h"
-#include "support/interruptions.h"
+#include "support/system_error_text.h"
 
 namespace qc {
 namespace {
-
-std::string parentDir(const std::string& path) {
-  size_t slash = path.find_last_of(kPathSeparators);
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return std::string(1, kPathSeparator);
-  return path.substr(0, slash);
-}
 
 // The file a write to `path` should replace: the final target when `path` is a symbolic link.
 std::string writeTarget(const std::string& path) {
@@ -88,15 +82,11 @@ MaybeError MakePrivateDirs(const std::string& root, const std::string& dir) {
 
 MaybeError WriteFileAtomically(const std::string& path, std::string_view content, FileMode newFileMode) {
   const std::string target = writeTarget(path);
-  const std::string dir = parentDir(target);
+  // Exactly the mode the file had, or `newFileMode`, whatever the file-creation mask.
   const FileMode mode = file_io_platform::PermissionBits(target).value_or(newFileMode);
-  const InterruptionsDeferred deferred;
-  if (file_io_platform::Failure failed =
-          file_io_platform::ReplaceThroughTemporary(TemporaryPrefix(target), target, dir, content, mode)) {
-    return FileOperationError(failed.operation, path, failed.error);
+  if (ReplaceFailure failed = ReplaceSingleFile({target, std::string(content), mode, true})) {
+    return FileOperationError(failed.operation, path, ErrnoOfSystemError(failed.code));
   }
-  // What an earlier run ended half-way through left beside the file goes now.
-  RemoveLeftoverTemporaries(target);
   return std::nullopt;
 }
 

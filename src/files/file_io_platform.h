@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "support/file_mode.h"
 
@@ -36,12 +35,5 @@ std::optional<FileMode> PermissionBits(const std::string& path);
 // Gives the entry at `path` (following symbolic links) the permission bits `mode`: 0, or the
 // system's error number.
 int SetPermissionBits(const std::string& path, FileMode mode);
-
-// Writes `content` to a new temporary file named `tempPrefix` followed by a counter (in
-// directory `dir`), gives it `mode`, flushes it to stable storage, renames it over `target`, then
-// flushes `dir`. On failure the temporary file is removed; operations "open", "chmod",
-// "write", "sync", "close" and "rename".
-Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string& target, const std::string& dir,
-                                std::string_view content, FileMode mode);
 
 }  // namespace qc::file_io_platform

@@ -1,11 +1,9 @@
-// The Windows calls of files/file_io_platform.h: CreateFileW/ReadFile, CreateDirectoryW, the
-// file attributes, and a temporary file, FlushFileBuffers and MoveFileExW for the atomic
-// replacement. Private modes (no bit for the group and others) become an owner-only access
-// list; failures come back as <cerrno> numbers.
+// The Windows calls of files/file_io_platform.h: CreateFileW/ReadFile, CreateDirectoryW, and
+// the file attributes and access lists. Private modes (no bit for the group and others) become
+// an owner-only access list; failures come back as <cerrno> numbers.
 #include <windows.h>
 #include <aclapi.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "files/file_io_platform.h"
@@ -22,20 +20,6 @@ namespace {
 Failure lastFailure(const char* operation) { return {operation, ErrnoOfSystemError(::GetLastError())}; }
 
 DWORD attributesOf(const std::string& path) { return ::GetFileAttributesW(Utf8ToWide(path).c_str()); }
-
-bool writeAll(HANDLE h, std::string_view content) {
-  while (!content.empty()) {
-    DWORD n = 0;
-    const DWORD chunk = static_cast<DWORD>(content.size() < (1u << 30) ? content.size() : (1u << 30));
-    if (!::WriteFile(h, content.data(), chunk, &n, nullptr)) return false;
-    if (n == 0) {
-      ::SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-    content.remove_prefix(n);
-  }
-  return true;
-}
 
 // Whether the access list of `path` is protected, that is, set for the file alone.
 bool hasOwnAccessList(const std::string& path) {
@@ -130,39 +114,6 @@ int SetPermissionBits(const std::string& path, FileMode mode) {
       return ErrnoOfSystemError(::GetLastError());
   }
   return 0;
-}
-
-Failure ReplaceThroughTemporary(const std::string& tempPrefix, const std::string& target, const std::string&,
-                                std::string_view content, FileMode mode) {
-  static std::atomic<unsigned> counter{0};
-  CreationAccess access(mode);
-  const DWORD attributes = (mode & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-  std::wstring tmp;
-  HANDLE h = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    tmp = Utf8ToWide(tempPrefix + std::to_string(counter++));
-    h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()), CREATE_NEW,
-                      attributes, nullptr);
-    if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return lastFailure("open");
-  }
-  if (h == INVALID_HANDLE_VALUE) return lastFailure("open");
-
-  auto fail = [&](const char* op) {
-    Failure failure = lastFailure(op);
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-    ::SetFileAttributesW(tmp.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(tmp.c_str());
-    return failure;
-  };
-  if (!writeAll(h, content)) return fail("write");
-  if (!::FlushFileBuffers(h)) return fail("sync");
-  const BOOL closed = ::CloseHandle(h);
-  h = INVALID_HANDLE_VALUE;
-  if (!closed) return fail("close");
-  if (!::MoveFileExW(tmp.c_str(), Utf8ToWide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return fail("rename");
-  }
-  return {};
 }
 
 }  // namespace qc::file_io_platform

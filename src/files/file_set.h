@@ -25,4 +25,18 @@ struct FileContent {
 // (support/interruptions.h).
 MaybeError ReplaceFiles(const std::vector<FileContent>& files);
 
+// A step of a replacement that failed: the operation ("open", "chmod", "write", "sync",
+// "close", "rename") and the system's own error code (errno on POSIX, the last-error code on
+// Windows); `operation` is null when nothing failed.
+struct ReplaceFailure {
+  const char* operation = nullptr;
+  unsigned long code = 0;
+  explicit operator bool() const { return operation != nullptr; }
+};
+
+// Replaces the one file by the steps of ReplaceFiles, for callers that word the failure
+// themselves (files/file_io.h, files/owned_file.h): it comes back as the system gave it. No
+// directory lock is taken: a file on its own need not be in step with any other.
+ReplaceFailure ReplaceSingleFile(const FileContent& file);
+
 }  // namespace qc

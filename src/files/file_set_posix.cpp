@@ -22,6 +22,7 @@ Failure writeAll(int fd, const FileContent& file) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return failed("write");
+    if (n == 0) return {"write", EIO};  // no progress and no reason: not worth trying again
     p += n;
     left -= static_cast<size_t>(n);
   }

@@ -1,6 +1,7 @@
 // The Windows calls of files/file_set_platform.h: a new file made with CreateFileW (private
-// modes as an owner-only access list), WriteFile and FlushFileBuffers, MoveFileExW to put it in
-// place, and a named mutex per directory as the directory's lock.
+// modes as an owner-only access list, a mode without write bits as the read-only attribute),
+// WriteFile and FlushFileBuffers, MoveFileExW to put it in place, and a named mutex per
+// directory as the directory's lock.
 #include <windows.h>
 
 #include "files/file_set_platform.h"
@@ -17,6 +18,7 @@ Failure writeAll(HANDLE h, std::string_view content) {
     DWORD n = 0;
     const DWORD chunk = static_cast<DWORD>(content.size() < (1u << 30) ? content.size() : (1u << 30));
     if (!::WriteFile(h, content.data(), chunk, &n, nullptr)) return failed("write");
+    if (n == 0) return {"write", ERROR_WRITE_FAULT};  // no progress and no reason
     content.remove_prefix(n);
   }
   if (!::FlushFileBuffers(h)) return failed("sync");
@@ -40,9 +42,10 @@ std::wstring mutexName(const std::string& dir) {
 NewFile WriteNewFile(const std::string& name, const FileContent& file) {
   NewFile made;
   CreationAccess access(file.mode);
-  HANDLE h =
-      ::CreateFileW(Utf8ToWide(name).c_str(), GENERIC_WRITE, 0, static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()),
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A handle opened for writing writes whatever the read-only attribute says.
+  const DWORD attributes = (file.mode & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+  HANDLE h = ::CreateFileW(Utf8ToWide(name).c_str(), GENERIC_WRITE, 0,
+                           static_cast<SECURITY_ATTRIBUTES*>(access.Attributes()), CREATE_NEW, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     made.failure = failed("open");
     made.nameTaken = made.failure.code == ERROR_FILE_EXISTS;
@@ -62,7 +65,12 @@ Failure MoveIntoPlace(const std::string& from, const std::string& to, const std:
   return {};
 }
 
-void RemoveFile(const std::string& name) { ::DeleteFileW(Utf8ToWide(name).c_str()); }
+// A read-only file is deleted only once it is made writable.
+void RemoveFile(const std::string& name) {
+  const std::wstring wide = Utf8ToWide(name);
+  ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::DeleteFileW(wide.c_str());
+}
 
 // The named mutex of the directory, owned until UnlockDirectory; a mutex whose owner ended
 // without releasing it (WAIT_ABANDONED) is taken over.

@@ -8,19 +8,15 @@
 #include <windows.h>
 #include <aclapi.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "files/file_io.h"
-#include "files/file_io_platform.h"
+#include "files/file_set.h"
 #include "files/owned_file.h"
 #include "files/path_join.h"
 #include "files/private_access.h"
-#include "files/temporary_files.h"
-#include "support/interruptions.h"
 #include "support/system_error_text.h"
 #include "support/utf16.h"
 
@@ -225,17 +221,11 @@ MaybeError WriteOwnedFile(const std::string& dir, const std::string& name, std::
     }
   }
   const std::string target = JoinPath({dir, name});
-  const InterruptionsDeferred deferred;
   // A new file (never opened through what is there) renamed over the name: a link or junction
   // in its place is replaced, not followed.
-  if (file_io_platform::Failure failed =
-          file_io_platform::ReplaceThroughTemporary(TemporaryPrefix(target), target, dir, content, 0600)) {
-    return Error(std::string(failed.operation) + " " + target + ": " + std::strerror(failed.error),
-                 failed.error == ENOENT   ? ErrorKind::kNotExist
-                 : failed.error == EACCES ? ErrorKind::kPermission
-                                          : ErrorKind::kIo);
+  if (ReplaceFailure failed = ReplaceSingleFile({target, std::string(content), 0600, true})) {
+    return FileOperationError(failed.operation, target, ErrnoOfSystemError(failed.code));
   }
-  RemoveLeftoverTemporaries(target);
   return std::nullopt;
 }
 

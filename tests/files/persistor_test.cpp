@@ -1,5 +1,7 @@
 #include "files/persistor.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -127,6 +129,35 @@ TEST(WriteFileAtomically, ReplacesTheTargetOfASymbolicLink) {
   ASSERT_FALSE(WriteFileAtomically(tmp / "link.json", "new"));
   EXPECT_TRUE(std::filesystem::is_symlink(tmp / "link.json"));
   EXPECT_EQ(ReadFile(tmp / "real.json"), "new");
+}
+
+// A replacement gives the file exactly the mode it had, whatever the file-creation mask; a
+// failure names the path as the caller gave it (the link, not its target), with the kind of
+// its cause.
+TEST(WriteFileAtomically, KeepsTheModeExactlyAndNamesThePathAsGiven) {
+  TempDir tmp;
+  WriteFile(tmp / "real.json", "old");
+  ::chmod((tmp / "real.json").c_str(), 0644);
+  std::filesystem::create_symlink(tmp / "real.json", tmp / "link.json");
+  const mode_t mask = ::umask(077);
+  MaybeError err = WriteFileAtomically(tmp / "link.json", "new");
+  ::umask(mask);
+  ASSERT_FALSE(err);
+  EXPECT_EQ(ModeOf(tmp / "real.json"), 0644u);
+
+  {
+    FileSizeLimit limit(2);
+    err = WriteFileAtomically(tmp / "link.json", "longer");
+  }
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "write " + (tmp / "link.json") + ": File too large");
+  EXPECT_EQ(err->kind, ErrorKind::kIo);
+  EXPECT_EQ(ReadFile(tmp / "real.json"), "new");
+
+  err = WriteFileAtomically(tmp / "none/config.json", "x");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "open " + (tmp / "none/config.json") + ": No such file or directory");
+  EXPECT_EQ(err->kind, ErrorKind::kNotExist);
 }
 
 // Local configuration files hold a few levels; one nested beyond the limit is refused, naming
