@@ -40,6 +40,12 @@ void WriteStdoutLineByLine(bool onTerminal);
 // write is dropped, so the command's ending does not fail again.
 void WriteStdout(std::string_view text);
 
+// WriteStdout for writers that hand a failure on instead of raising it (the stream of
+// StdoutStream): false exactly where WriteStdout would raise, and the caller then ends the
+// command; true otherwise, also when the text is dropped after a failure that was raised or
+// told already.
+bool WriteStdoutWithoutRaising(std::string_view text);
+
 // Writes what is held and then `text` at once (a transfer's body arrives piece by piece and
 // each piece is shown as it comes), for writers that must not raise (a transfer's body callback
 // runs inside the transfer library): false instead of the failure, which is remembered all the
@@ -68,13 +74,15 @@ MaybeError StdoutWriteError();
 // told.
 void FailIfStdoutRefusesWrites();
 
-// A stream over WriteStdout (held like any other standard output): flush() writes what is held.
-// A failed write turns the stream bad (the stream keeps the failure to itself): see
+// A stream over WriteStdoutWithoutRaising (held like any other standard output): flush()
+// writes what is held (TryFlushStdout). A write that WriteStdout would end the command with,
+// or a failed flush, turns the stream bad; nothing is raised through the stream. See
 // EndCommandIfBroken.
 std::ostream& StdoutStream();
 
 // Ends the command (CommandFailure::Silent(1)) when `out` failed to write; the stream is made
-// good again first, so the command's ending can still go through it.
+// good again first, so the command's ending can still go through it. The one place a failed
+// write through StdoutStream ends the command.
 void EndCommandIfBroken(std::ostream& out);
 
 // Echo control of the process's standard input.

@@ -116,13 +116,19 @@ StdoutBuffer& buffer() {
   return *held;
 }
 
+// False for a failure no caller has raised or been told of yet: the caller is the one to end
+// the command for it.
+bool unlessUnraised(bool ok) { return ok || !buffer().TakeUnraisedFailure(); }
+
 void raiseIfFailed(bool ok) {
-  if (!ok && buffer().TakeUnraisedFailure()) throw CommandFailure::Silent(1);
+  if (!unlessUnraised(ok)) throw CommandFailure::Silent(1);
 }
 
 }  // namespace
 
 void WriteStdout(std::string_view text) { raiseIfFailed(buffer().Write(text)); }
+
+bool WriteStdoutWithoutRaising(std::string_view text) { return unlessUnraised(buffer().Write(text)); }
 
 bool TryWriteStdout(std::string_view text) { return buffer().Told(buffer().WriteNow(text)); }
 

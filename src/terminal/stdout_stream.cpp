@@ -1,5 +1,6 @@
-// An output stream over WriteStdout: the stream keeps no buffer of its own (standard output's
-// buffer is below it, stdout_buffer.cpp); its flush writes what that buffer holds.
+// An output stream over standard output's buffer: the stream keeps no buffer of its own
+// (standard output's buffer is below it, stdout_buffer.cpp); its flush writes what that buffer
+// holds. A failure reaches the stream's user as the stream's bad state, never as an exception.
 #include <ostream>
 #include <streambuf>
 
@@ -9,19 +10,19 @@
 namespace qc {
 namespace {
 
-// No put area: every character or block goes straight to WriteStdout. The failure that
-// WriteStdout raises is caught by the stream, which turns bad; so does a failed flush.
+// No put area: every character or block goes straight to WriteStdoutWithoutRaising. Where
+// WriteStdout would end the command, the buffer answers that nothing was written (a short
+// count, or end of file for one character), as it does for a failed flush: the stream turns
+// bad, and its user's EndCommandIfBroken ends the command.
 class StdoutBuf : public std::streambuf {
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    WriteStdout(std::string_view(s, static_cast<size_t>(n)));
-    return n;
+    return WriteStdoutWithoutRaising(std::string_view(s, static_cast<size_t>(n))) ? n : 0;
   }
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     char ch = traits_type::to_char_type(c);
-    WriteStdout(std::string_view(&ch, 1));
-    return c;
+    return WriteStdoutWithoutRaising(std::string_view(&ch, 1)) ? c : traits_type::eof();
   }
   int sync() override { return TryFlushStdout() ? 0 : -1; }
 };

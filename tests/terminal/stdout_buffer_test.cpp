@@ -182,5 +182,33 @@ TEST_F(StdoutBuffer, AFailureToldToTheCallerIsNotRaisedAgain) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A write through the stream that fails turns the stream bad, and EndCommandIfBroken ends the
+// command for it, once: made good again, the stream drops what the command's ending writes
+// without going bad again. The reason is kept for the ending.
+TEST_F(StdoutBuffer, AFailedWriteThroughTheStreamEndsTheCommandOnce) {
+  EXPECT_EXIT(
+      {
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, STDOUT_FILENO);
+        WriteStdoutLineByLine(true);  // written at once: the write fails now
+        std::ostream& out = StdoutStream();
+        out << "line\n";
+        const bool wentBad = out.bad();
+        int ended = 0;
+        for (int i = 0; i < 2; ++i) {
+          try {
+            EndCommandIfBroken(out);
+          } catch (const CommandFailure& failure) {
+            if (failure.status() == 1) ++ended;
+          }
+          out << "ending\n";
+        }
+        MaybeError reason = StdoutWriteError();
+        const bool kept = reason && reason->message == "Could not write to standard output: No space left on device";
+        std::exit(wentBad && ended == 1 && out.good() && kept ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace qc
