@@ -28,12 +28,6 @@ class JsonFilePluginConfig : public PluginConfig {
             Error(Textf("Failed to get the value of '%s' - %v", {path, cause->message}), ErrorKind::kNone, cause)};
   }
 
-  Result<json> GetWithDefault(const std::string& path, const json& def) {
-    Result<json> r = Get(path);
-    if (r.error) r.value = def;
-    return r;
-  }
-
   Result<bool> GetBoolWithDefault(const std::string& path, bool def) override {
     return typed<bool>(path, def, [](const json& v, bool& out) {
       if (!v.is_boolean()) return false;
