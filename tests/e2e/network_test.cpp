@@ -120,12 +120,13 @@ TEST_F(NetworkWorld, EachDeclaredRequestGoesOverTheConnectionOpenedAheadForIt) {
   const std::vector<Args> lines = declaredRequestLines();
   ASSERT_FALSE(lines.empty());
   // One request each, whatever the answer: a connection opened for a request the command
-  // does not send would show as a second handshake, a refused one as no request. "cf -v"
+  // does not send would show as a second handshake, a refused one as no request. Here "cf -v"
   // runs every time (a new script is no remembered one) and takes long enough for the
-  // connection opened meanwhile to stand before the command sends.
+  // connection opened meanwhile to stand before the command sends, and not so long that it
+  // is given up. Under wine the program's own start takes that long: its quick batch file stays.
   for (const Args& args : lines) {
     SCOPED_TRACE(joined(args));
-    world.addScript("cf", "sleep 1\necho 'cf version 6.40.0+sim.2024-01-01'\n");
+    if (!WindowsBuild()) world.addScript("cf", "sleep 0.3\necho 'cf version 6.40.0+sim.2024-01-01'\n");
     takeHandshakes();
     world.run(args);
     EXPECT_EQ(takeRequests().size(), 1u);
